@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+// Reference-counted base of every engine object. The count is 1 at construction; the object deletes
+// itself when the count drops to 0.
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    virtual ~Ref();
+
+    void retain();
+    void release();
+    // Hands the creation reference to the current autorelease pool (released at the end of the frame).
+    Ref* autorelease();
+    unsigned getReferenceCount() const { return m_refCount; }
+
+protected:
+    Ref();
+
+private:
+    unsigned m_refCount = 1;
+};
+
+// Releases its objects at the end of each frame (Director::mainLoop drains it).
+class AutoreleasePool {
+public:
+    static AutoreleasePool* getInstance();
+    void addObject(Ref* object);
+    void clear();
+    bool contains(const Ref* object) const;
+    size_t size() const;
+
+private:
+    struct Impl;
+    AutoreleasePool();
+    Impl* m_impl;
+};
+
+template <typename T>
+void safeRetain(T* p) {
+    if (p) p->retain();
+}
+template <typename T>
+void safeRelease(T*& p) {
+    if (p) {
+        p->release();
+        p = nullptr;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class PhysicsWorld;
+
+// Root of a running tree; its content size is the window size.
+class Scene : public Node {
+public:
+    static Scene* create();
+    static Scene* createWithPhysics();
+    Scene();
+    ~Scene() override;
+    bool init() override;
+    const char* getTypeName() const override { return "Scene"; }
+    PhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
+
+protected:
+    PhysicsWorld* m_physicsWorld = nullptr;
+};
+
+// A node whose content size is the window size, with input switches whose handlers do nothing by default.
+class Layer : public Node {
+public:
+    static Layer* create();
+    Layer();
+    ~Layer() override;
+    bool init() override;
+    const char* getTypeName() const override { return "Layer"; }
+
+    void setTouchEnabled(bool enabled);
+    bool isTouchEnabled() const { return m_touchEnabled; }
+    void setKeyboardEnabled(bool enabled);
+    bool isKeyboardEnabled() const { return m_keyboardEnabled; }
+    void setAccelerometerEnabled(bool enabled);
+    bool isAccelerometerEnabled() const { return m_accelerometerEnabled; }
+
+private:
+    bool m_touchEnabled = false;
+    bool m_keyboardEnabled = false;
+    bool m_accelerometerEnabled = false;
+    class EventListener* m_touchListener = nullptr;
+    class EventListener* m_keyboardListener = nullptr;
+    class EventListener* m_accelListener = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+
+namespace {
+EventListenerTouchOneByOne* claimer(std::vector<std::string>& log, const std::string& name, bool claim,
+                                    bool swallow) {
+    auto* l = EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(swallow);
+    l->onTouchBegan = [&log, name, claim](Touch*, Event*) {
+        log.push_back(name + ".began");
+        return claim;
+    };
+    l->onTouchEnded = [&log, name](Touch*, Event*) { log.push_back(name + ".ended"); };
+    return l;
+}
+}  // namespace
+
+class DispatcherTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = Scene::create();
+        Director::getInstance()->runWithScene(scene);
+        frames(1);
+    }
+    void tap(float x = 10, float y = 10) {
+        dispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, 0, Vec2(x, y));
+        dispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, 0, Vec2(x, y));
+    }
+    EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+    Scene* scene = nullptr;
+};
+
+TEST_F(DispatcherTest, FrontMostNodeFirstAndSwallowStops) {
+    auto& log = trace;
+    Node* back = Node::create();
+    Node* front = Node::create();
+    scene->addChild(front, 2);
+    scene->addChild(back, 1);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "back", true, true), back);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "front", true, true), front);
+    dispatcher()->addEventListenerWithFixedPriority(claimer(log, "fixedLow", false, false), -1);
+    dispatcher()->addEventListenerWithFixedPriority(claimer(log, "fixedHigh", false, false), 1);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"fixedLow.began", "front.began", "front.ended"}));
+}
+
+TEST_F(DispatcherTest, UnswallowedClaimsPropagateAndListenersDieWithNodes) {
+    auto& log = trace;
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a);
+    scene->addChild(b);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "a", true, false), a);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "b", true, false), b);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"b.began", "a.began", "b.ended", "a.ended"}));
+    log.clear();
+    b->removeFromParent();
+    frames(1);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.began", "a.ended"}));
+}
+
+TEST_F(DispatcherTest, RemovingAListenerDuringDispatchIsSafe) {
+    auto& log = trace;
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a);
+    scene->addChild(b);
+    auto* la = claimer(log, "a", true, false);
+    dispatcher()->addEventListenerWithSceneGraphPriority(la, a);
+    auto* lb = EventListenerTouchOneByOne::create();
+    lb->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("b.began");
+        dispatcher()->removeEventListener(la);
+        a->removeFromParent();
+        return false;
+    };
+    dispatcher()->addEventListenerWithSceneGraphPriority(lb, b);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"b.began"}));
+}
+
+TEST_F(DispatcherTest, OffStageNodesGetNoEventsAndKeysStopPropagating) {
+    auto& log = trace;
+    RefPtr<Node> off = Node::create();
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "off", true, true), off.get());
+    tap();
+    EXPECT_TRUE(log.empty());
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a);
+    scene->addChild(b);
+    for (auto pair : {std::make_pair(a, std::string("a")), std::make_pair(b, std::string("b"))}) {
+        auto* k = EventListenerKeyboard::create();
+        std::string name = pair.second;
+        k->onKeyPressed = [&log, name](KeyCode code, Event* e) {
+            log.push_back(name + std::to_string(code));
+            if (name == "b") e->stopPropagation();
+        };
+        dispatcher()->addEventListenerWithSceneGraphPriority(k, pair.first);
+    }
+    dispatcher()->dispatchKeyboard(6, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"b6"}));
+}
