@@ -9,9 +9,11 @@ namespace engine {
 class AudioBackend;
 
 // Sound playback by id. play2d returns an id >= 0, or -1 on failure (missing file). Several sounds may
-// play at once. Stopping a finished or invalid id does nothing.
+// play at once. Stopping a finished or invalid id does nothing. Ids start at 1 and are never reused.
+// pauseAll/resumeAll (background / foreground) also pause and resume the SimpleAudioEngine's music and
+// effects; the other calls reach only the sounds started by play2d.
 class AudioEngine {
-public:
+  public:
     enum class AudioState { ERROR = -1, INITIALIZING, PLAYING, PAUSED };
     static constexpr int INVALID_AUDIO_ID = -1;
 
@@ -35,13 +37,14 @@ public:
 
 // Effects at full gain and one background music, independent of the AudioEngine volumes.
 class SimpleAudioEngine {
-public:
+  public:
     static SimpleAudioEngine* getInstance();
     void playBackgroundMusic(const std::string& path, bool loop = false);
     void stopBackgroundMusic();
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
     bool isBackgroundMusicPlaying() const;
+    // The effect's id, or 0 when the file can't be played.
     unsigned playEffect(const std::string& path, bool loop = false);
     void stopAllEffects();
 };
