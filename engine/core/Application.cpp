@@ -83,11 +83,11 @@ int Application::runFrames(int frames, float dt) {
     return n;
 }
 
-std::string Application::getVersion() const {
+std::string Application::getVersion() {
     return KEL_VERSION;
 }
 
-std::string Application::getCurrentLanguageCode() const {
+std::string Application::getCurrentLanguageCode() {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(name);

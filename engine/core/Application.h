@@ -40,8 +40,8 @@ class Application {
     int runFrames(int frames, float dt);
     bool isLaunched() const { return m_launched; }
 
-    std::string getVersion() const;              // the build's version text
-    std::string getCurrentLanguageCode() const;  // ISO 639 code from the locale environment, "en" when unset
+    static std::string getVersion();              // the build's version text
+    static std::string getCurrentLanguageCode();  // ISO 639 code from the locale environment, "en" when unset
     // Opens a URL in the system browser; the desktop host records it (nothing is executed).
     bool openURL(const std::string& url);
     static const std::vector<std::string>& getOpenedURLs();
