@@ -11,7 +11,9 @@ void Action::startWithTarget(Node* target) {
     m_originalTarget = m_target = target;
 }
 
-void Action::stop() { m_target = nullptr; }
+void Action::stop() {
+    m_target = nullptr;
+}
 
 bool ActionInterval::initWithDuration(float d) {
     m_duration = d;
@@ -39,7 +41,9 @@ void ActionInterval::step(float dt) {
     update(t);
 }
 
-bool ActionInterval::isDone() const { return m_done; }
+bool ActionInterval::isDone() const {
+    return m_done;
+}
 
 void ActionInstant::startWithTarget(Node* target) {
     Action::startWithTarget(target);

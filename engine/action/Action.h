@@ -8,7 +8,7 @@ class Node;
 
 // Base of every action. start-with-target resets all state, so a finished or stopped action can run again.
 class Action : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
     ~Action() override;
 
@@ -28,7 +28,7 @@ public:
     int getTag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-protected:
+  protected:
     Action();
     Node* m_target = nullptr;
     Node* m_originalTarget = nullptr;
@@ -36,20 +36,20 @@ protected:
 };
 
 class FiniteTimeAction : public Action {
-public:
+  public:
     float getDuration() const { return m_duration; }
     void setDuration(float d) { m_duration = d; }
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override { return nullptr; }
 
-protected:
+  protected:
     float m_duration = 0;
 };
 
 // Runs over a duration; a duration of 0 or less completes at its first step with update(1). Each step adds dt
 // to the elapsed time, so an action of duration d completes in the frame in which elapsed reaches d.
 class ActionInterval : public FiniteTimeAction {
-public:
+  public:
     bool initWithDuration(float d);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -60,14 +60,14 @@ public:
     // Progress for an elapsed time, clamped to [0, 1].
     float progressFor(double elapsed) const;
 
-protected:
+  protected:
     double m_elapsed = 0;
     bool m_done = false;
 };
 
 // Completes at its first step with update(1).
 class ActionInstant : public FiniteTimeAction {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return m_done; }
@@ -76,7 +76,7 @@ public:
     // Runs the action at once without a node's action list.
     void execute() { update(1); }
 
-protected:
+  protected:
     bool m_done = false;
 };
 

@@ -8,7 +8,9 @@
 namespace engine {
 
 ActionManager::ActionManager() = default;
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+    removeAllActions();
+}
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
     auto it = m_targets.find(target);
@@ -34,12 +36,18 @@ void ActionManager::removeAt(Element* e, size_t index) {
     Action* a = e->actions[index];
     if (!a) return;
     e->actions[index] = nullptr;
+    // A removed action that is still running is stopped, so a composite stopped from inside one of its
+    // children's callbacks sees it and does no more work in that step. (A finished action was stopped
+    // already and has no target.)
+    if (a->getTarget()) a->stop();
     a->release();
+    m_needsSweep = true;
     if (!m_updating) compact(e);
 }
 
 void ActionManager::compact(Element* e) {
-    if (!m_updating) e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
+    if (!m_updating)
+        e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
     bool empty = std::all_of(e->actions.begin(), e->actions.end(), [](Action* a) { return a == nullptr; });
     if (empty && !e->dead) {
         e->dead = true;
@@ -49,17 +57,27 @@ void ActionManager::compact(Element* e) {
 }
 
 void ActionManager::purge() {
-    for (size_t i = 0; i < m_order.size();) {
-        Element* e = m_order[i];
-        if (!e->dead) {
-            ++i;
-            continue;
-        }
-        m_order.erase(m_order.begin() + i);
+    // One pass keeps the live elements in order; the dead ones are released only after m_order is
+    // consistent again, since releasing may destroy a node, which calls back into this manager.
+    m_dying.clear();
+    size_t kept = 0;
+    for (Element* e : m_order) {
+        if (e->dead)
+            m_dying.push_back(e);
+        else
+            m_order[kept++] = e;
+    }
+    if (m_dying.empty()) return;
+    m_order.resize(kept);
+    std::vector<Element*> dying;
+    dying.swap(m_dying);
+    for (Element* e : dying) {
         Node* t = e->target;
         delete e;
-        t->release();  // may destroy the node, which calls back into removeAllActionsFromTarget
+        t->release();
     }
+    dying.clear();
+    if (m_dying.empty()) m_dying.swap(dying);  // keep the buffer for the next purge
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -77,14 +95,20 @@ void ActionManager::removeAllActions() {
     std::vector<const Node*> targets;
     for (Element* e : m_order)
         if (!e->dead) targets.push_back(e->target);
-    for (const Node* t : targets) removeAllActionsFromTarget(t);
+    // Deferred like an update, so that the targets are purged in one pass rather than one pass each.
+    ++m_updating;
+    for (const Node* t : targets)
+        removeAllActionsFromTarget(t);
+    --m_updating;
+    if (!m_updating) sweep();
 }
 
 void ActionManager::removeAllActionsFromTarget(const Node* target) {
     Element* e = find(target);
     if (!e) return;
     ++m_updating;  // defer compaction until every slot is cleared
-    for (size_t i = 0; i < e->actions.size(); ++i) removeAt(e, i);
+    for (size_t i = 0; i < e->actions.size(); ++i)
+        removeAt(e, i);
     --m_updating;
     compact(e);
 }
@@ -120,12 +144,14 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     Element* e = find(target);
     if (!e) return 0;
-    return size_t(std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a != nullptr; }));
+    return size_t(
+        std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a != nullptr; }));
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {
     size_t n = 0;
-    for (auto& kv : m_targets) n += getNumberOfRunningActionsInTarget(kv.first);
+    for (auto& kv : m_targets)
+        n += getNumberOfRunningActionsInTarget(kv.first);
     return n;
 }
 
@@ -154,7 +180,8 @@ std::vector<Node*> ActionManager::pauseAllRunningActions() {
 }
 
 void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
-    for (Node* t : targets) resumeTarget(t);
+    for (Node* t : targets)
+        resumeTarget(t);
 }
 
 void ActionManager::update(float dt) {
@@ -178,7 +205,13 @@ void ActionManager::update(float dt) {
         }
     }
     --m_updating;
-    if (m_updating) return;
+    if (!m_updating) sweep();
+}
+
+void ActionManager::sweep() {
+    // Skipped on frames in which no action was removed (the common case).
+    if (!m_needsSweep) return;
+    m_needsSweep = false;
     for (Element* e : m_order) {
         if (e->dead) continue;
         if (std::find(e->actions.begin(), e->actions.end(), nullptr) == e->actions.end()) continue;

@@ -13,7 +13,7 @@ class Node;
 // Runs actions on their targets each frame. Holds a reference to each action and to each target with
 // actions. Actions may be added, stopped or removed from inside any step.
 class ActionManager {
-public:
+  public:
     ActionManager();
     ~ActionManager();
 
@@ -35,7 +35,7 @@ public:
 
     void update(float dt);
 
-private:
+  private:
     struct Element {
         Node* target;
         std::vector<Action*> actions;  // null slots are removed actions awaiting compaction
@@ -46,10 +46,13 @@ private:
     void removeAt(Element* e, size_t index);
     void compact(Element* e);
     void purge();
+    void sweep();  // drops removed slots and empty elements after an update
 
     std::unordered_map<const Node*, Element*> m_targets;
     std::vector<Element*> m_order;
+    std::vector<Element*> m_dying;  // scratch buffer of purge()
     int m_updating = 0;
+    bool m_needsSweep = false;  // an action was removed since the last sweep of empty slots
 };
 
 }  // namespace engine
