@@ -1,0 +1,318 @@
+// The network half of KelDirector: HTTP requests with JSON handling, cached downloads and WebSockets.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/Base64.h"
+#include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/UrlEncode.h"
+#include "engine/io/FileUtils.h"
+#include "engine/net/HttpClient.h"
+#include "engine/scene/Sprite.h"
+#include "framework/KelDirector.h"
+
+namespace kel {
+
+namespace {
+
+std::string formPairs(const KelDirector::Params& params) {
+    std::vector<std::pair<std::string, std::string>> fields(params.begin(), params.end());  // key order
+    return engine::formEncode(fields);
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+void KelDirector::initNetwork() {
+    engine::HttpClient::getInstance()->enableCookies(nullptr);
+    downloader = engine::Downloader::create();
+    downloader->setOnFileTaskSuccess([this](const engine::DownloadTask& task) {
+        auto it = std::find_if(liveDownloads.begin(), liveDownloads.end(),
+                               [&](const engine::Downloader::TaskPtr& t) { return t->id == task.id; });
+        if (it == liveDownloads.end()) {
+            engine::log("download task invalid %p", static_cast<const void*>(&task));
+            return;
+        }
+        engine::log("download file success %p", static_cast<const void*>(it->get()));
+        liveDownloads.erase(it);
+        auto cb = fileCallbacks.find(task.id);
+        if (cb == fileCallbacks.end()) return;
+        FileCallback callback = std::move(cb->second);
+        fileCallbacks.erase(cb);  // releases what the callback holds once it has run
+        if (callback) callback(task.storagePath);
+    });
+    downloader->setOnDataTaskSuccess(
+        [this](const engine::DownloadTask& task, std::vector<unsigned char>& data) {
+            auto cb = dataCallbacks.find(task.id);
+            if (cb == dataCallbacks.end()) return;
+            DataCallback callback = std::move(cb->second);
+            dataCallbacks.erase(cb);
+            engine::log("downloadData success");
+            if (callback) callback(data);
+        });
+    downloader->setOnTaskProgress([this](const engine::DownloadTask& task, int64_t, int64_t total, int64_t) {
+        if (dataCallbacks.count(task.id))
+            engine::log("downloadData onTaskProgress %d", static_cast<int>(total));
+    });
+    downloader->setOnTaskError(
+        [this](const engine::DownloadTask& task, int code, int, const std::string& message) {
+            if (task.storagePath.empty()) {
+                dataCallbacks.erase(task.id);
+                engine::log("downloadData onTaskError");
+                return;
+            }
+            engine::log("downloadData onTaskError %d %s", code, message.c_str());
+            liveDownloads.erase(
+                std::remove_if(liveDownloads.begin(), liveDownloads.end(),
+                               [&](const engine::Downloader::TaskPtr& t) { return t->id == task.id; }),
+                liveDownloads.end());
+            fileCallbacks.erase(task.id);  // a sprite waiting for the picture is let go
+        });
+}
+
+void KelDirector::releaseNetwork() {
+    downloader.reset();
+    pendingRequests.clear();
+    liveDownloads.clear();
+    fileCallbacks.clear();
+    dataCallbacks.clear();
+    socketCallbacks.clear();
+    httpStatusCallbacks.clear();
+}
+
+// ---- HTTP ----
+
+std::string KelDirector::buildGetUrl(const std::string& url) const {
+    if (startsWith(url, "http://")) return url;
+    return httpBaseUrl + url;
+}
+
+void KelDirector::sendRequest(engine::HttpRequest::Type type, const std::string& url, const std::string& body,
+                              HttpCallback callback, void* tag) {
+    auto request = engine::adopt(new engine::HttpRequest());
+    request->setRequestType(type);
+    request->setUrl(url);
+    if (type != engine::HttpRequest::Type::GET) request->setRequestData(body.data(), body.size());
+    request->setUserData(tag);
+    // Every reply passes the tag check, so none reaches a screen that cancelled its requests.
+    request->setResponseCallback(
+        [this, callback](engine::HttpClient* client, engine::HttpResponse* response) {
+            void* t = response->getHttpRequest()->getUserData();
+            if (t && std::find(pendingRequests.begin(), pendingRequests.end(), t) == pendingRequests.end()) {
+                engine::log("invalid target  %p", t);
+                return;
+            }
+            if (callback) callback(client, response);
+        });
+    engine::log("%s %s", request->getRequestTypeName(), url.c_str());
+    engine::HttpClient::getInstance()->send(request.get());
+    if (tag) pendingRequests.push_back(tag);
+}
+
+void KelDirector::httpGet(const std::string& url, const Params& params, HttpCallback callback, void* tag) {
+    std::string full = buildGetUrl(url);
+    if (!params.empty()) full += "?" + formPairs(params);
+    sendRequest(engine::HttpRequest::Type::GET, full, std::string(), std::move(callback), tag);
+}
+
+void KelDirector::httpPost(const std::string& url, const Params& params, HttpCallback callback, void* tag) {
+    sendRequest(engine::HttpRequest::Type::POST, httpBaseUrl + url, formPairs(params), std::move(callback),
+                tag);
+}
+
+void KelDirector::httpPut(const std::string& url, const Params& params, HttpCallback callback, void* tag) {
+    sendRequest(engine::HttpRequest::Type::PUT, httpBaseUrl + url, formPairs(params), std::move(callback),
+                tag);
+}
+
+KelDirector::HttpCallback KelDirector::jsonHandler(JsonCallback callback, bool logStatus) {
+    return [this, callback, logStatus](engine::HttpClient*, engine::HttpResponse* response) {
+        const int status = static_cast<int>(response->getResponseCode());
+        auto handler = httpStatusCallbacks.find(status);
+        if (handler != httpStatusCallbacks.end() && handler->second) {
+            StatusCallback onStatus = handler->second;  // it may replace itself
+            onStatus(status);
+        }
+        if (!callback) return;
+        rapidjson::Document document;
+        if (status != 200) {
+            if (logStatus) engine::log("http status %d", status);
+            callback(status, document);
+            return;
+        }
+        const std::vector<char>& body = *response->getResponseData();
+        document.Parse(body.empty() ? "" : body.data(), body.size());
+        if (document.HasParseError()) {
+            engine::log("json parse error %d", static_cast<int>(document.GetParseError()));
+            rapidjson::Document empty;
+            callback(600, empty);
+        } else if (document.IsObject() || document.IsArray()) {
+            callback(200, document);
+        } else {
+            engine::log("invalid json object");
+            callback(601, document);
+        }
+    };
+}
+
+void KelDirector::httpGetJson(const std::string& url, const Params& params, JsonCallback callback,
+                              void* tag) {
+    httpGet(url, params, jsonHandler(std::move(callback), false), tag);
+}
+
+void KelDirector::httpGetJson(const std::string& url, JsonCallback callback, void* tag) {
+    httpGetJson(url, Params(), std::move(callback), tag);
+}
+
+void KelDirector::httpPostGetJson(const std::string& url, const Params& params, JsonCallback callback,
+                                  void* tag) {
+    httpPost(url, params, jsonHandler(std::move(callback), true), tag);
+}
+
+void KelDirector::httpPostGetJson(const std::string& url, JsonCallback callback, void* tag) {
+    httpPostGetJson(url, Params(), std::move(callback), tag);
+}
+
+void KelDirector::httpPutGetJson(const std::string& url, const Params& params, JsonCallback callback,
+                                 void* tag) {
+    httpPut(url, params, jsonHandler(std::move(callback), true), tag);
+}
+
+void KelDirector::cancelHttpRequest(void* tag) {
+    pendingRequests.erase(std::remove(pendingRequests.begin(), pendingRequests.end(), tag),
+                          pendingRequests.end());
+}
+
+void KelDirector::setHttpStatusCallback(int status, StatusCallback callback) {
+    httpStatusCallbacks[status] = std::move(callback);
+}
+
+// ---- downloads ----
+
+std::string KelDirector::getDownloadCachePath(const std::string& url) const {
+    // Base64 of the URL as given; "/" of its alphabet becomes "_" so that the name is one path component
+    // (the alphabet has no "." either, so it can never climb out of the writable directory).
+    std::string name = engine::base64Encode(url);
+    std::replace(name.begin(), name.end(), '/', '_');
+    return engine::FileUtils::getInstance()->getWritablePath() + name;
+}
+
+void KelDirector::downloadFile(const std::string& url, FileCallback callback) {
+    if (url.empty()) {
+        engine::log("downloadfile  empty url");
+        return;
+    }
+    const std::string full = buildGetUrl(url);
+    const std::string path = getDownloadCachePath(url);
+    if (engine::FileUtils::getInstance()->isFileExist(path)) {
+        if (callback) callback(path);
+        return;
+    }
+    engine::log("downloadfile  save to  %s ", path.c_str());
+    engine::Downloader::TaskPtr task = downloader->createDownloadFileTask(full, path);
+    liveDownloads.push_back(task);
+    fileCallbacks[task->id] = std::move(callback);
+    engine::log("create task %p", static_cast<const void*>(task.get()));
+}
+
+namespace {
+
+// Sets the downloaded picture; false (logged) when it cannot be shown.
+bool showPicture(engine::Sprite* sprite, const std::string& path, engine::Size& shown) {
+    sprite->setTexture(path);
+    shown = sprite->getContentSize();
+    if (static_cast<int>(shown.width) <= 0 || static_cast<int>(shown.height) <= 0) {
+        engine::log("downloadSprite: can't show %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite) {
+    if (!sprite) return;
+    const float width = static_cast<float>(static_cast<int>(sprite->getContentSize().width));
+    const float height = static_cast<float>(static_cast<int>(sprite->getContentSize().height));
+    engine::RefPtr<engine::Sprite> keep(sprite);  // until the download ends
+    downloadFile(url, [keep, width, height](const std::string& path) {
+        engine::Size shown;
+        if (!showPicture(keep.get(), path, shown)) return;
+        keep->setScaleX(width / shown.width);
+        keep->setScaleY(height / shown.height);
+    });
+}
+
+void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite, const engine::Size& size) {
+    if (!sprite) return;
+    engine::RefPtr<engine::Sprite> keep(sprite);
+    downloadFile(url, [keep, size](const std::string& path) {
+        engine::Size shown;
+        if (!showPicture(keep.get(), path, shown)) return;
+        keep->setScaleX(size.width / static_cast<float>(static_cast<int>(shown.width)));
+        keep->setScaleY(size.height / static_cast<float>(static_cast<int>(shown.height)));
+    });
+}
+
+void KelDirector::downloadData(const std::string& url, DataCallback callback) {
+    const std::string full = buildGetUrl(url);
+    engine::log("downloadData %s ", full.c_str());
+    engine::Downloader::TaskPtr task = downloader->createDownloadDataTask(full);
+    dataCallbacks[task->id] = std::move(callback);
+}
+
+// ---- WebSocket ----
+
+engine::WebSocket* KelDirector::initWebsocket(const std::string& url,
+                                              WebSocketCallback::StateCallback stateCallback,
+                                              WebSocketCallback::MessageCallback messageCallback) {
+    auto* ws = new engine::WebSocket();
+    if (!ws->init(*this, url)) engine::log("init websocket error");
+    socketCallbacks[ws] = std::unique_ptr<WebSocketCallback>(
+        new WebSocketCallback(std::move(stateCallback), std::move(messageCallback)));
+    return ws;
+}
+
+void KelDirector::deliverState(engine::WebSocket* ws, int state) {
+    auto it = socketCallbacks.find(ws);
+    if (it == socketCallbacks.end() || !it->second->stateCallback) return;
+    it->second->state = state;
+    WebSocketCallback::StateCallback callback = it->second->stateCallback;  // the entry may be replaced
+    callback(state, ws);
+}
+
+void KelDirector::onOpen(engine::WebSocket* ws) {
+    deliverState(ws, 1);
+}
+void KelDirector::onClose(engine::WebSocket* ws) {
+    deliverState(ws, 2);
+}
+void KelDirector::onError(engine::WebSocket* ws, const engine::WebSocket::ErrorCode&) {
+    deliverState(ws, 3);
+}
+
+void KelDirector::onMessage(engine::WebSocket* ws, const engine::WebSocket::Data& data) {
+    auto it = socketCallbacks.find(ws);
+    if (it == socketCallbacks.end() || !it->second->messageCallback) return;
+    WebSocketCallback::StateCallback state = it->second->stateCallback;
+    WebSocketCallback::MessageCallback message = it->second->messageCallback;
+    const std::string text(data.bytes, data.len);
+    engine::log("%s", text.c_str());
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError()) {
+        engine::log("json parse error %d", static_cast<int>(document.GetParseError()));
+        if (state) state(4, ws);
+    } else if (document.IsObject()) {
+        message(document);
+    } else {
+        engine::log("invalid json object");
+        if (state) state(5, ws);
+    }
+}
+
+}  // namespace kel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <rapidjson/document.h>
+
+namespace engine {
+class Node;
+class Ref;
+}  // namespace engine
+
+namespace kel {
+
+class KelReader;
+
+// Writes a read layout as one JSON document: the node tree with each node's state, and the reader's
+// name, tag, component, property and list tables. Node ids number the nodes in pre-order from 0.
+//
+// Each node carries an "extra" object for what its type adds; display and widget classes contribute
+// their keys through registerExtra, keyed by Node::getTypeName().
+class LayoutDump {
+  public:
+    using Allocator = rapidjson::Document::AllocatorType;
+    // Adds members to `extra` (an object) for `node`.
+    using ExtraWriter =
+        std::function<void(const engine::Node* node, rapidjson::Value& extra, Allocator& alloc)>;
+
+    // Several writers may be registered for one type; they run in registration order.
+    static void registerExtra(const std::string& typeName, ExtraWriter writer);
+
+    // The document for `root` (what the reader returned; may be null) and `reader`'s tables.
+    static std::string dump(engine::Ref* root, KelReader* reader, bool pretty = true);
+    static void build(engine::Ref* root, KelReader* reader, rapidjson::Document& out);
+
+    // A float as the shortest decimal text that reads back as the same float.
+    static rapidjson::Value number(float value);
+};
+
+}  // namespace kel

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Node.h"
+#include "framework/animation/KelAnimationManager.h"
+#include "framework/event/KelEventHandler.h"
+
+namespace tinyxml2 {
+class XMLAttribute;
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+namespace engine {
+class Label;
+class Scene;
+class Sprite;
+namespace ui {
+class Widget;
+}
+}  // namespace engine
+
+namespace kel {
+
+using XMLElement = tinyxml2::XMLElement;
+using XMLAttribute = tinyxml2::XMLAttribute;
+
+// Reads one layout file (XML, ".kel") into a tree of engine objects, recording the named and tagged
+// objects, the controller classes, properties and lists that the layout names. Lives as long as the tree
+// it built: the tree's clean-up node holds it.
+//
+// The parse operations are grouped by element family, one source file each: KelReaderNodes.cpp (scene,
+// node, layer, inclusion, component, property, list), KelReaderSprites.cpp (display objects),
+// KelReaderWidgets.cpp (UI widgets), KelReaderPhysics.cpp, KelReaderAnimation.cpp, KelReaderEvents.cpp.
+// KelReader.cpp holds the dispatcher and its element table; KelReaderAttributes.cpp the common node
+// attributes and attachment.
+class KelReader : public engine::Ref {
+  public:
+    // A parse operation: parent context in, produced object (or null) out.
+    using ParseFunc = engine::Ref* (KelReader::*)(engine::Ref* parent, const XMLElement* element);
+    // Which parent context the dispatcher hands to an element's child elements.
+    enum class Children {
+        Produced,  // the produced object (null when nothing was produced)
+        Parent,    // the element's own parent context
+        Own,       // none: the element reads its child elements itself
+    };
+    struct ElementEntry {
+        ParseFunc parse;
+        Children children;
+    };
+
+    static KelReader* create();
+    ~KelReader() override;
+
+    // Reads a layout; when the result is a node, a clean-up node holding this reader is its last child.
+    engine::Ref* read(engine::Ref* parent, const std::string& path);
+    // As read, without the clean-up node (inclusion into this reader).
+    engine::Ref* load(engine::Ref* parent, const std::string& path);
+    // The same two from layout text in memory.
+    engine::Ref* readFromString(engine::Ref* parent, const std::string& text);
+    engine::Ref* loadFromString(engine::Ref* parent, const std::string& text);
+    // The dispatcher: reads one element and its child elements.
+    engine::Ref* parse(engine::Ref* parent, const XMLElement* element);
+
+    // Lookups. Names and tags that were never recorded give null (and get an empty entry).
+    engine::Node* getNode(const std::string& name);
+    engine::ui::Widget* getWidget(const std::string& name);
+    engine::Label* getLabel(const std::string& name);
+    engine::Sprite* getSprite(const std::string& name);
+    engine::Ref* getRef(const std::string& name);
+    engine::Ref* getRefByTag(int tag);
+    bool getPropertyBoolean(const std::string& key);
+    std::string getProperty(const std::string& key);
+    std::vector<std::string> getList(const std::string& name);
+    KelAnimationManager* getAnimationManager() const { return m_animationManager.get(); }
+
+    // Attribute handling shared by the element families.
+    void parseNodeAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                            const XMLAttribute* attribute);
+    void parseLayerAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                             const XMLAttribute* attribute);
+    void parseWidgetAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                              const XMLAttribute* attribute);
+    // Every attribute of the element as a common node attribute, except the one named `skip`.
+    void applyNodeAttributes(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                             const char* skip = nullptr);
+    void addChildNode(engine::Ref* parent, engine::Node* child, const XMLElement* element);
+    // Records an object in the name / tag table (a later entry replaces an earlier one).
+    void recordName(const std::string& name, engine::Ref* object) { m_names[name] = object; }
+    void recordTag(int tag, engine::Ref* object) { m_tags[tag] = object; }
+
+    // The element table: the 77 element names and their parse operations.
+    static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+
+    // ---- nodes (KelReaderNodes.cpp) ----
+    engine::Ref* parseScene(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseNode(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseLayer(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseInclude(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseIncludeNode(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseKelReader(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseComponent(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseProperty(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseList(engine::Ref* parent, const XMLElement* element);
+
+    // ---- display objects (KelReaderSprites.cpp) ----
+    engine::Ref* parseLayerColor(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseLayerGradient(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseSprite(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseScale9Sprite(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseLabel(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseLabelAtlas(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenu(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemImage(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemFont(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemAtlasFont(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemLabel(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemToggle(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseMenuItemSprite(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseParticles(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseProgressTimer(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseParallaxNode(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseClippingNode(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseClippingStencil(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawNode(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawLine(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawRect(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawCircle(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawSegment(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawDot(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseDrawPoint(engine::Ref* parent, const XMLElement* element);
+
+    // ---- UI widgets (KelReaderWidgets.cpp) ----
+    engine::Ref* parseLayout(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseButton(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseScrollView(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseListView(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parsePageView(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseTextField(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseTextBMFont(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseTextAtlas(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseLoadingBar(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseSlider(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseCheckBox(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseImageView(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseRichText(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseRichTextElement(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseWebView(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseUI(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseArmature(engine::Ref* parent, const XMLElement* element);
+
+    // ---- physics (KelReaderPhysics.cpp) ----
+    engine::Ref* parsePhysicsBody(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseCircleShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseBoxShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parsePolygonShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseEdgeSegmentShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseEdgeBoxShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseEdgePolygonShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseEdgeChainShape(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointDistance(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointFixed(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointGear(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointGroove(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointLimit(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointMotor(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointPin(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointRatchet(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointRotaryLimit(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointRotarySpring(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseJointSpring(engine::Ref* parent, const XMLElement* element);
+    // The "physicsDebug" attribute of "Scene": None, Shape, Joint, Contact or All.
+    void applyPhysicsDebug(engine::Scene* scene, const char* mode);
+
+    // ---- animation (KelReaderAnimation.cpp) ----
+    engine::Ref* parseAnimation(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseChannel(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseKeyFrame(engine::Ref* parent, const XMLElement* element);
+
+    // ---- events (KelReaderEvents.cpp) ----
+    engine::Ref* parseEventHandler(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseKeyboardEvent(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseAction(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseActionScene(engine::Ref* parent, const XMLElement* element);
+
+    // Tables, read directly by the loader and by controllers.
+    // Component table: per class name, the nodes that named it, in reading order. The nodes are kept
+    // alive by m_componentNodes, except the root that read() returned: that root holds this reader
+    // through its clean-up node, and a reference back would keep both alive for ever.
+    std::unordered_map<std::string, std::vector<engine::Node*>> m_components;
+    std::unordered_map<std::string, std::string> m_properties;
+    std::unordered_map<std::string, std::vector<std::string>> m_lists;
+    std::vector<engine::RefPtr<KelReader>> m_readers;
+    std::vector<engine::RefPtr<KelEventHandler>> m_eventHandlers;
+    std::map<int, engine::Ref*> m_tags;
+    std::map<std::string, engine::Ref*> m_names;
+    engine::RefPtr<KelAnimationManager> m_animationManager;
+
+  protected:
+    KelReader();
+    engine::Ref* loadDocument(engine::Ref* parent, const char* text, size_t length);
+    engine::Ref* withCleanUpNode(engine::Ref* result);
+    // A node-producing stub: a plain node with the common attributes; attached with addChildNode when
+    // `attach` is set.
+    engine::Ref* parsePlainNode(engine::Ref* parent, const XMLElement* element, bool attach = true);
+
+    std::vector<engine::RefPtr<engine::Node>> m_componentNodes;
+};
+
+// The parent context as a node, or null when it is none or not a node.
+engine::Node* asNode(engine::Ref* parent);
+
+// Position and size conversion of the common node attributes.
+float getPositionXValue(engine::Ref* parent, engine::Node* node, const XMLElement* element, float value);
+float getPositionYValue(engine::Ref* parent, engine::Node* node, const XMLElement* element, float value);
+int getSizeWidth(engine::Ref* parent, const XMLElement* element, float value);
+int getSizeHeight(engine::Ref* parent, const XMLElement* element, float value);
+// Applies #RRGGBB (colour) or #AARRGGBB (opacity and colour); any other length gives white.
+void parseColor3B(engine::Node* node, const char* text);
+
+}  // namespace kel

@@ -1,0 +1,608 @@
+// Display objects: layers, sprites, labels, menus, particles, progress timers, parallax, clipping and
+// drawing, and the resource-reference and colour utilities they share with the widgets.
+#include "framework/reader/KelReaderSprites.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/base/Log.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/ParallaxNode.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/scene/Sprite.h"
+#include "framework/reader/KelReader.h"
+
+namespace kel {
+
+namespace {
+
+bool is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+
+// Position of ".plist/" in a sprite-frame reference, npos otherwise.
+size_t sheetEnd(const std::string& text) {
+    return text.find(".plist/", 1);
+}
+
+// Loads the sheet of a sprite-frame reference and returns its frame (null when the sheet lacks it).
+engine::SpriteFrame* referencedFrame(const std::string& text, size_t end) {
+    auto* cache = engine::SpriteFrameCache::getInstance();
+    cache->addSpriteFramesWithFile(text.substr(0, end + 6));
+    return cache->getSpriteFrameByName(text.substr(end + 7));
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+uint8_t hexPair(const char* p) {
+    return uint8_t(hexDigit(p[0]) * 16 + hexDigit(p[1]));
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part, 1) != std::string::npos;
+}
+
+std::string attributeText(const XMLElement* element, const char* name, const char* fallback = "") {
+    const char* v = element->Attribute(name);
+    return v ? v : fallback;
+}
+
+engine::TextHAlignment hAlignOf(const XMLElement* element) {
+    const char* v = element->Attribute("hAlign");
+    if (v && is(v, "Center")) return engine::TextHAlignment::CENTER;
+    if (v && is(v, "Right")) return engine::TextHAlignment::RIGHT;
+    return engine::TextHAlignment::LEFT;
+}
+
+engine::TextVAlignment vAlignOf(const XMLElement* element) {
+    const char* v = element->Attribute("vAlign");
+    if (v && is(v, "Top")) return engine::TextVAlignment::TOP;
+    if (v && is(v, "Bottom")) return engine::TextVAlignment::BOTTOM;
+    return engine::TextVAlignment::CENTER;
+}
+
+// Integer of a float attribute, truncated toward zero and kept inside the int range.
+int truncated(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.f) return 2147483647;
+    if (v <= -2147483648.f) return -2147483647 - 1;
+    return int(v);
+}
+
+}  // namespace
+
+// ---- resource references and colours ----
+
+bool isPlist(const std::string& text) {
+    return sheetEnd(text) != std::string::npos;
+}
+
+std::string getTextureName(const std::string& text) {
+    size_t end = sheetEnd(text);
+    if (end == std::string::npos) return text;
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(text.substr(0, end + 6));
+    return text.substr(end + 7);
+}
+
+engine::Sprite* createSprite(const std::string& text) {
+    size_t end = sheetEnd(text);
+    if (end == std::string::npos) return text.empty() ? nullptr : engine::Sprite::create(text);
+    engine::SpriteFrame* frame = referencedFrame(text, end);
+    return frame ? engine::Sprite::createWithSpriteFrame(frame) : nullptr;
+}
+
+engine::SpriteFrame* getSpriteFrame(const std::string& text) {
+    size_t end = sheetEnd(text);
+    if (end != std::string::npos) return referencedFrame(text, end);
+    if (text.empty()) return nullptr;
+    if (engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(text))
+        return frame;
+    return engine::SpriteFrame::create(text);
+}
+
+engine::Color3B getColor3B(const char* text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n == 7) return engine::Color3B(hexPair(text + 1), hexPair(text + 3), hexPair(text + 5));
+    if (n == 9) return engine::Color3B(hexPair(text + 3), hexPair(text + 5), hexPair(text + 7));
+    return engine::Color3B(255, 255, 255);
+}
+
+engine::Color3B getColor3B(const std::string& text) {
+    return getColor3B(text.c_str());
+}
+
+engine::Color4F getColor4F(const char* text) {
+    size_t n = text ? std::strlen(text) : 0;
+    auto ch = [&](const char* p) { return float(hexPair(p)) / 255.0f; };
+    if (n == 7) return engine::Color4F(ch(text + 1), ch(text + 3), ch(text + 5), 1.0f);
+    if (n == 9) return engine::Color4F(ch(text + 3), ch(text + 5), ch(text + 7), ch(text + 1));
+    return engine::Color4F(1, 1, 1, 1);
+}
+
+engine::Color4F getColor4F(const std::string& text) {
+    return getColor4F(text.c_str());
+}
+
+// ---- layers ----
+
+engine::Ref* KelReader::parseLayerColor(engine::Ref* parent, const XMLElement* element) {
+    engine::LayerColor* layer = engine::LayerColor::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        parseLayerAttribute(parent, layer, element, a);
+    addChildNode(parent, layer, element);
+    return layer;
+}
+
+engine::Ref* KelReader::parseLayerGradient(engine::Ref* parent, const XMLElement* element) {
+    engine::LayerGradient* layer = engine::LayerGradient::create();
+    engine::Vec2 vector;  // components not given count as 0
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "startColor")) {
+            layer->setStartColor(getColor3B(a->Value()));
+        } else if (is(name, "endColor")) {
+            layer->setEndColor(getColor3B(a->Value()));
+        } else if (is(name, "vectorX")) {
+            vector.x = a->FloatValue();
+            layer->setVector(vector);
+        } else if (is(name, "vectorY")) {
+            vector.y = a->FloatValue();
+            layer->setVector(vector);
+        } else {
+            parseLayerAttribute(parent, layer, element, a);
+        }
+    }
+    addChildNode(parent, layer, element);
+    return layer;
+}
+
+// ---- sprites ----
+
+engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* element) {
+    engine::Sprite* sprite = engine::Sprite::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "src") || is(name, "texture")) {
+            std::string ref = a->Value();
+            size_t end = sheetEnd(ref);
+            if (end != std::string::npos) {
+                if (engine::SpriteFrame* frame = referencedFrame(ref, end)) sprite->setSpriteFrame(frame);
+            } else if (engine::Texture2D* tex = engine::TextureCache::getInstance()->addImage(ref)) {
+                sprite->setTexture(tex);
+            } else {
+                engine::log("can't find sprite %s", ref.c_str());
+            }
+        } else {
+            parseNodeAttribute(parent, sprite, element, a);
+        }
+    }
+    addChildNode(parent, sprite, element);
+    return sprite;
+}
+
+// Each positive preferred dimension replaces that dimension of the content size after all attributes; a
+// dimension that is not given keeps the frame's (or the "width"/"height" attribute's) value.
+engine::Ref* KelReader::parseScale9Sprite(engine::Ref* parent, const XMLElement* element) {
+    engine::Scale9Sprite* sprite = engine::Scale9Sprite::create();
+    float preferredWidth = 0, preferredHeight = 0;
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "src") || is(name, "texture")) {
+            std::string ref = a->Value();
+            size_t end = sheetEnd(ref);
+            if (end != std::string::npos) {
+                if (engine::SpriteFrame* frame = referencedFrame(ref, end))
+                    sprite->setSpriteFrame(frame, engine::Rect::ZERO);
+            } else if (engine::SpriteFrame* frame = engine::SpriteFrame::create(ref)) {
+                sprite->setSpriteFrame(frame, engine::Rect::ZERO);
+            } else {
+                engine::log("can't find sprite %s", ref.c_str());
+            }
+        } else if (is(name, "preferredWidth")) {
+            float v = a->FloatValue();
+            if (v > 0) preferredWidth = float(getSizeWidth(parent, element, v));
+        } else if (is(name, "preferredHeight")) {
+            float v = a->FloatValue();
+            if (v > 0) preferredHeight = float(getSizeHeight(parent, element, v));
+        } else {
+            parseNodeAttribute(parent, sprite, element, a);
+        }
+    }
+    if (preferredWidth > 0 || preferredHeight > 0) {
+        engine::Size s = sprite->getContentSize();
+        sprite->setPreferredSize(engine::Size(preferredWidth > 0 ? preferredWidth : s.width,
+                                              preferredHeight > 0 ? preferredHeight : s.height));
+    }
+    addChildNode(parent, sprite, element);
+    return sprite;
+}
+
+// ---- labels ----
+
+engine::Label* createLabel(engine::Ref*, const XMLElement* element) {
+    std::string texture = attributeText(element, "texture");
+    std::string text = attributeText(element, "text");
+    float fontSize = element->FloatAttribute("fontSize", 0);
+    engine::TextHAlignment h = hAlignOf(element);
+    if (texture.empty()) {
+        engine::Size box(float(element->IntAttribute("width", 0)), float(element->IntAttribute("height", 0)));
+        return engine::Label::createWithSystemFont(text, attributeText(element, "fontName", "arial"),
+                                                   fontSize, box, h, vAlignOf(element));
+    }
+    if (contains(texture, ".ttf"))
+        return engine::Label::createWithTTF(text, texture, fontSize, engine::Size::ZERO, h);
+    if (contains(texture, ".fnt"))
+        return engine::Label::createWithBMFont(texture, text, h, 0, engine::Vec2::ZERO);
+    if (contains(texture, ".png")) {
+        std::string first = attributeText(element, "firstChar");
+        if (first.empty()) return nullptr;
+        engine::Label* label =
+            engine::Label::createWithCharMap(texture, element->IntAttribute("charWidth", 0),
+                                             element->IntAttribute("charHeight", 0), (unsigned char)first[0]);
+        if (label) label->setString(text);
+        return label;
+    }
+    return nullptr;
+}
+
+engine::Ref* KelReader::parseLabel(engine::Ref* parent, const XMLElement* element) {
+    engine::Label* label = createLabel(parent, element);
+    if (!label) return nullptr;
+    applyNodeAttributes(parent, label, element);
+    addChildNode(parent, label, element);
+    return label;
+}
+
+engine::Ref* KelReader::parseLabelAtlas(engine::Ref* parent, const XMLElement* element) {
+    const char* text = element->Attribute("text");
+    const char* texture = element->Attribute("texture");
+    if (!text || !texture) return nullptr;
+    engine::Label* label = engine::Label::createWithCharMap(texture, element->IntAttribute("charWidth", 0),
+                                                            element->IntAttribute("charHeight", 0),
+                                                            element->IntAttribute("firstChar", 0));
+    if (!label) return nullptr;
+    label->setString(text);
+    applyNodeAttributes(parent, label, element);
+    addChildNode(parent, label, element);
+    return label;
+}
+
+// ---- menus ----
+
+engine::Ref* KelReader::parseMenu(engine::Ref* parent, const XMLElement* element) {
+    engine::Menu* menu = engine::Menu::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        parseLayerAttribute(parent, menu, element, a);
+    addChildNode(parent, menu, element);
+    return menu;
+}
+
+engine::Ref* KelReader::parseMenuItemImage(engine::Ref* parent, const XMLElement* element) {
+    engine::MenuItemImage* item = engine::MenuItemImage::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "normalTexture")) {
+            item->setNormalImage(createSprite(a->Value()));
+        } else if (is(name, "selectedTexture")) {
+            item->setSelectedImage(createSprite(a->Value()));
+        } else if (is(name, "disabledTexture")) {
+            item->setDisabledImage(createSprite(a->Value()));
+        } else {
+            parseNodeAttribute(parent, item, element, a);
+        }
+    }
+    addChildNode(parent, item, element);
+    return item;
+}
+
+// The item takes the font defaults in force before this element; its "fontName" and "fontSize" change them
+// for later items only. Without "text" nothing is produced and the defaults stay as they are.
+engine::Ref* KelReader::parseMenuItemFont(engine::Ref* parent, const XMLElement* element) {
+    const char* text = element->Attribute("text");
+    if (!text) return nullptr;
+    engine::MenuItemFont* item = engine::MenuItemFont::create(text);
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "fontName")) {
+            engine::MenuItemFont::setFontName(a->Value());
+        } else if (is(name, "fontSize")) {
+            engine::MenuItemFont::setFontSize(a->IntValue());
+        } else if (!is(name, "text")) {
+            parseNodeAttribute(parent, item, element, a);
+        }
+    }
+    addChildNode(parent, item, element);
+    return item;
+}
+
+engine::Ref* KelReader::parseMenuItemAtlasFont(engine::Ref* parent, const XMLElement* element) {
+    char first = char(element->IntAttribute("firstChar", 0) & 0xff);
+    engine::MenuItemAtlasFont* item = engine::MenuItemAtlasFont::create(
+        attributeText(element, "text"), attributeText(element, "texture"),
+        element->IntAttribute("charWidth", 0), element->IntAttribute("charHeight", 0), first);
+    if (!item) return nullptr;
+    applyNodeAttributes(parent, item, element);
+    addChildNode(parent, item, element);
+    return item;
+}
+
+engine::Ref* KelReader::parseMenuItemLabel(engine::Ref* parent, const XMLElement* element) {
+    engine::MenuItemLabel* item = engine::MenuItemLabel::create(createLabel(parent, element));
+    applyNodeAttributes(parent, item, element);
+    addChildNode(parent, item, element);
+    return item;
+}
+
+engine::Ref* KelReader::parseMenuItemToggle(engine::Ref* parent, const XMLElement* element) {
+    engine::MenuItemToggle* toggle = engine::MenuItemToggle::create();
+    applyNodeAttributes(parent, toggle, element);
+    for (const XMLElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        const char* name = c->Name();
+        if (!is(name, "MenuItemImage") && !is(name, "MenuItemFont") && !is(name, "MenuItemAtlasFont") &&
+            !is(name, "MenuItemLabel"))
+            continue;
+        // Read with no parent, so relative positions refer to the window.
+        if (auto* item = dynamic_cast<engine::MenuItem*>(parse(nullptr, c))) toggle->addSubItem(item);
+    }
+    addChildNode(parent, toggle, element);
+    return toggle;
+}
+
+engine::Ref* KelReader::parseMenuItemSprite(engine::Ref*, const XMLElement*) {
+    return nullptr;
+}
+
+// ---- particles ----
+
+engine::Ref* KelReader::parseParticles(engine::Ref* parent, const XMLElement* element) {
+    engine::ParticleSystemQuad* system = nullptr;
+    for (const XMLAttribute* a = element->FirstAttribute(); a && !system; a = a->Next()) {
+        if (is(a->Name(), "src")) {
+            system = engine::ParticleSystemQuad::create(std::string(a->Value()));
+        } else if (is(a->Name(), "type")) {
+            engine::ParticlePreset preset;
+            system = engine::particlePresetFromName(a->Value(), preset)
+                         ? engine::ParticleSystemQuad::createWithPreset(preset)
+                         : engine::ParticleSystemQuad::create();
+        }
+    }
+    if (!system) system = engine::ParticleSystemQuad::create();
+
+    engine::Vec2 gravity;  // components not given count as 0
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* n = a->Name();
+        float v = a->FloatValue();
+        if (is(n, "src") || is(n, "type") || is(n, "mode") || is(n, "texture")) continue;
+        if (is(n, "emitRate"))
+            system->setEmissionRate(v);
+        else if (is(n, "duration"))
+            system->setDuration(v);
+        else if (is(n, "totalParticles"))
+            system->setTotalParticles(truncated(v));
+        else if (is(n, "life"))
+            system->setLife(v);
+        else if (is(n, "lifeVar"))
+            system->setLifeVar(v);
+        else if (is(n, "startSize"))
+            system->setStartSize(v);
+        else if (is(n, "startSizeVar"))
+            system->setStartSizeVar(v);
+        else if (is(n, "endSize"))
+            system->setEndSize(v);
+        else if (is(n, "endSizeVar"))
+            system->setEndSizeVar(v);
+        else if (is(n, "startSpin"))
+            system->setStartSpin(v);
+        else if (is(n, "startSpinVar"))
+            system->setStartSpinVar(v);
+        else if (is(n, "endSpin"))
+            system->setEndSpin(v);
+        else if (is(n, "endSpinVar"))
+            system->setEndSpinVar(v);
+        else if (is(n, "angle"))
+            system->setAngle(v);
+        else if (is(n, "angleVar"))
+            system->setAngleVar(v);
+        else if (is(n, "startColor"))
+            system->setStartColor(getColor4F(a->Value()));
+        else if (is(n, "startColorVar"))
+            system->setStartColorVar(getColor4F(a->Value()));
+        else if (is(n, "endColor"))
+            system->setEndColor(getColor4F(a->Value()));
+        else if (is(n, "endColorVar"))
+            system->setEndColorVar(getColor4F(a->Value()));
+        else if (is(n, "gravityX")) {
+            gravity.x = v;
+            system->setGravity(gravity);
+        } else if (is(n, "gravityY")) {
+            gravity.y = v;
+            system->setGravity(gravity);
+        } else if (is(n, "speed"))
+            system->setSpeed(v);
+        else if (is(n, "speedVar"))
+            system->setSpeedVar(v);
+        else if (is(n, "tangentialAccel"))
+            system->setTangentialAccel(v);
+        else if (is(n, "tangentialAccelVar"))
+            system->setTangentialAccelVar(v);
+        else if (is(n, "radialAccel"))
+            system->setRadialAccel(v);
+        else if (is(n, "radialAccelVar"))
+            system->setRadialAccelVar(v);
+        else if (is(n, "startRadius"))
+            system->setStartRadius(v);
+        else if (is(n, "startRadiusVar"))
+            system->setStartRadiusVar(v);
+        else if (is(n, "endRadius"))
+            system->setEndRadius(v);
+        else if (is(n, "endRadiusVar"))
+            system->setEndRadiusVar(v);
+        else if (is(n, "rotatePerSecond"))
+            system->setRotatePerSecond(v);
+        else if (is(n, "rotatePerSecondVar"))
+            system->setRotatePerSecondVar(v);
+        else
+            parseNodeAttribute(parent, system, element, a);
+    }
+    addChildNode(parent, system, element);
+    return system;
+}
+
+// ---- progress, parallax, clipping ----
+
+engine::Ref* KelReader::parseProgressTimer(engine::Ref* parent, const XMLElement* element) {
+    engine::ProgressTimer* timer = engine::ProgressTimer::create();
+    timer->setMidpoint(
+        engine::Vec2(element->FloatAttribute("midpointX", 0), element->FloatAttribute("midpointY", 0)));
+    timer->setBarChangeRate(engine::Vec2(element->FloatAttribute("barChangeRateX", 0),
+                                         element->FloatAttribute("barChangeRateY", 0)));
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "type")) {
+            if (is(a->Value(), "Radial")) timer->setType(engine::ProgressTimer::Type::RADIAL);
+            if (is(a->Value(), "Bar")) timer->setType(engine::ProgressTimer::Type::BAR);
+        } else if (is(name, "percentage")) {
+            timer->setPercentage(float(a->IntValue()));
+        } else if (is(name, "reverseDirection")) {
+            timer->setReverseDirection(a->BoolValue());
+        }
+        parseNodeAttribute(parent, timer, element, a);
+    }
+    addChildNode(parent, timer, element);
+    return timer;
+}
+
+engine::Ref* KelReader::parseParallaxNode(engine::Ref* parent, const XMLElement* element) {
+    engine::ParallaxNode* node = engine::ParallaxNode::create();
+    applyNodeAttributes(parent, node, element);
+    addChildNode(parent, node, element);
+    return node;
+}
+
+engine::Ref* KelReader::parseClippingNode(engine::Ref* parent, const XMLElement* element) {
+    engine::ClippingNode* clip = engine::ClippingNode::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "alphaThreshold")) {
+            clip->setAlphaThreshold(a->FloatValue());
+        } else if (is(name, "inverted")) {
+            clip->setInverted(a->BoolValue());
+        } else {
+            parseNodeAttribute(parent, clip, element, a);
+        }
+    }
+    addChildNode(parent, clip, element);
+    return clip;
+}
+
+engine::Ref* KelReader::parseClippingStencil(engine::Ref* parent, const XMLElement*) {
+    auto* clip = dynamic_cast<engine::ClippingNode*>(parent);
+    if (!clip) return nullptr;
+    engine::Node* stencil = engine::Node::create();
+    clip->setStencil(stencil);
+    return stencil;
+}
+
+// ---- drawing ----
+
+engine::Ref* KelReader::parseDrawNode(engine::Ref* parent, const XMLElement* element) {
+    engine::log("parseDrawNode");
+    engine::DrawNode* draw = engine::DrawNode::create(2);
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (is(a->Name(), "alpha")) continue;
+        parseNodeAttribute(parent, draw, element, a);
+    }
+    addChildNode(parent, draw, element);
+    return draw;
+}
+
+namespace {
+
+engine::Color4F primitiveColor(const XMLElement* element) {
+    const char* c = element->Attribute("color");
+    return getColor4F(c ? c : "#FF000000");
+}
+
+engine::Vec2 pointOf(const XMLElement* element, const char* x, const char* y) {
+    return engine::Vec2(element->FloatAttribute(x, 0), element->FloatAttribute(y, 0));
+}
+
+}  // namespace
+
+engine::Ref* KelReader::parseDrawLine(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    draw->drawLine(pointOf(element, "fromX", "fromY"), pointOf(element, "toX", "toY"),
+                   primitiveColor(element));
+    return draw;
+}
+
+engine::Ref* KelReader::parseDrawRect(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    draw->drawRect(pointOf(element, "fromX", "fromY"), pointOf(element, "toX", "toY"),
+                   primitiveColor(element));
+    return draw;
+}
+
+engine::Ref* KelReader::parseDrawCircle(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    int segments = element->IntAttribute("segments", 0);
+    draw->drawCircle(pointOf(element, "positionX", "positionY"), element->FloatAttribute("radius", 0),
+                     element->FloatAttribute("angle", 0), unsigned(segments > 0 ? segments : 0),
+                     element->BoolAttribute("linceToCenter", false), element->FloatAttribute("scaleX", 0),
+                     element->FloatAttribute("scaleY", 0), primitiveColor(element));
+    return draw;
+}
+
+engine::Ref* KelReader::parseDrawSegment(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    draw->drawSegment(pointOf(element, "fromX", "fromY"), pointOf(element, "toX", "toY"),
+                      element->FloatAttribute("radius", 0), primitiveColor(element));
+    return draw;
+}
+
+engine::Ref* KelReader::parseDrawDot(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    draw->drawDot(pointOf(element, "positionX", "positionY"), element->FloatAttribute("radius", 0),
+                  primitiveColor(element));
+    return draw;
+}
+
+engine::Ref* KelReader::parseDrawPoint(engine::Ref* parent, const XMLElement* element) {
+    auto* draw = dynamic_cast<engine::DrawNode*>(parent);
+    if (!draw) return nullptr;
+    draw->drawPoint(pointOf(element, "positionX", "positionY"), element->FloatAttribute("pointSize", 0),
+                    primitiveColor(element));
+    return draw;
+}
+
+// ---- lookups ----
+
+engine::Label* KelReader::getLabel(const std::string& name) {
+    return dynamic_cast<engine::Label*>(m_names[name]);
+}
+
+engine::Sprite* KelReader::getSprite(const std::string& name) {
+    return dynamic_cast<engine::Sprite*>(m_names[name]);
+}
+
+}  // namespace kel

@@ -1,0 +1,386 @@
+// UI widgets. Each element creates its widget, takes its attributes one at a time in document order (its own
+// attributes, every other one as a common node attribute through parseWidgetAttribute) and attaches it with
+// addChildNode, unless noted otherwise.
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Log.h"
+#include "engine/ui/UI.h"
+#include "framework/reader/KelReader.h"
+
+namespace kel {
+
+namespace {
+
+using engine::ui::TextureResType;
+
+bool is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+
+// A texture reference names a sprite frame when ".plist/" appears after its first character: the text up
+// to and including ".plist" is the sheet, the text after the slash the frame name.
+struct WidgetTexture {
+    std::string name;
+    TextureResType type = TextureResType::LOCAL;
+};
+
+WidgetTexture widgetTexture(const char* text) {
+    std::string ref = text ? text : "";
+    size_t at = ref.find(".plist/", 1);
+    if (ref.empty() || at == std::string::npos) return {ref, TextureResType::LOCAL};
+    std::string sheet = ref.substr(0, at + 6);
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    return {ref.substr(at + 7), TextureResType::PLIST};
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+uint8_t hexPair(const char* p) {
+    return uint8_t(hexDigit(p[0]) * 16 + hexDigit(p[1]));
+}
+
+// #RRGGBB, or #AARRGGBB with the alpha pair dropped; any other length gives white.
+engine::Color3B widgetColor(const char* text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n == 7) return engine::Color3B(hexPair(text + 1), hexPair(text + 3), hexPair(text + 5));
+    if (n == 9) return engine::Color3B(hexPair(text + 3), hexPair(text + 5), hexPair(text + 7));
+    return engine::Color3B(255, 255, 255);
+}
+
+}  // namespace
+
+engine::Ref* KelReader::parseLayout(engine::Ref* parent, const XMLElement* element) {
+    using engine::ui::Layout;
+    Layout* layout = Layout::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "type")) {
+            const char* v = a->Value();
+            Layout::Type type = Layout::Type::VERTICAL;
+            if (is(v, "Absolute")) type = Layout::Type::ABSOLUTE;
+            if (is(v, "Horizontal")) type = Layout::Type::HORIZONTAL;
+            layout->setLayoutType(type);
+        } else if (is(name, "clipping")) {
+            layout->setClippingType(is(a->Value(), "Scissor") ? Layout::ClippingType::SCISSOR
+                                                              : Layout::ClippingType::STENCIL);
+        } else if (is(name, "enableClipping")) {
+            layout->setClippingEnabled(is(a->Value(), "true"));
+        } else {
+            parseWidgetAttribute(parent, layout, element, a);
+        }
+    }
+    addChildNode(parent, layout, element);
+    return layout;
+}
+
+engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* element) {
+    using engine::ui::Button;
+    Button* button = Button::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "textureNormal")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            button->loadTextureNormal(t.name, t.type);
+        } else if (is(name, "texturePressed")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            button->loadTexturePressed(t.name, t.type);
+        } else if (is(name, "textureDisabled")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            button->loadTextureDisabled(t.name, t.type);
+        } else if (is(name, "text")) {
+            button->setTitleText(a->Value());
+        } else if (is(name, "fontName")) {
+            button->setTitleFontName(a->Value());
+        } else if (is(name, "fontSize")) {
+            button->setTitleFontSize(float(a->IntValue()));
+        } else if (is(name, "textColor")) {
+            button->setTitleColor(widgetColor(a->Value()));
+        } else {
+            parseWidgetAttribute(parent, button, element, a);
+        }
+    }
+    addChildNode(parent, button, element);
+    return button;
+}
+
+namespace {
+
+// The attributes that scroll and list views share; false when the attribute is not one of them.
+bool parseScrollAttribute(engine::ui::ScrollView* view, const XMLAttribute* a, engine::Size& inner) {
+    using engine::ui::ScrollView;
+    const char* name = a->Name();
+    if (is(name, "direction")) {
+        const char* v = a->Value();
+        ScrollView::Direction d = ScrollView::Direction::NONE;
+        if (is(v, "Vertical")) d = ScrollView::Direction::VERTICAL;
+        if (is(v, "Horizontal")) d = ScrollView::Direction::HORIZONTAL;
+        if (is(v, "Both")) d = ScrollView::Direction::BOTH;
+        view->setDirection(d);
+    } else if (is(name, "bounce")) {
+        view->setBounceEnabled(a->BoolValue());
+    } else if (is(name, "innerWidth")) {
+        inner.width = a->FloatValue();
+        view->setInnerContainerSize(inner);
+    } else if (is(name, "innerHeight")) {
+        inner.height = a->FloatValue();
+        view->setInnerContainerSize(inner);
+    } else if (is(name, "scrollBarEnabled")) {
+        view->setScrollBarEnabled(a->BoolValue());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+engine::Ref* KelReader::parseScrollView(engine::Ref* parent, const XMLElement* element) {
+    auto* view = engine::ui::ScrollView::create();
+    engine::Size inner;
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        if (!parseScrollAttribute(view, a, inner)) parseWidgetAttribute(parent, view, element, a);
+    addChildNode(parent, view, element);
+    return view;
+}
+
+engine::Ref* KelReader::parseListView(engine::Ref* parent, const XMLElement* element) {
+    auto* view = engine::ui::ListView::create();
+    engine::Size inner;
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        if (!parseScrollAttribute(view, a, inner)) parseWidgetAttribute(parent, view, element, a);
+    addChildNode(parent, view, element);
+    return view;
+}
+
+engine::Ref* KelReader::parsePageView(engine::Ref* parent, const XMLElement* element) {
+    auto* view = engine::ui::PageView::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        parseWidgetAttribute(parent, view, element, a);
+    addChildNode(parent, view, element);
+    return view;
+}
+
+engine::Ref* KelReader::parseTextField(engine::Ref* parent, const XMLElement* element) {
+    auto* field = engine::ui::TextField::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "text")) {
+            field->setString(a->Value());
+        } else if (is(name, "fontName")) {
+            field->setFontName(a->Value());
+        } else if (is(name, "fontSize")) {
+            field->setFontSize(float(a->IntValue()));
+        } else if (is(name, "pattern")) {
+            // Password mode itself stays off; screens switch it on in code.
+            field->setPasswordStyleText(a->Value());
+        } else if (is(name, "maxLength")) {
+            // Only the setting: length limiting stays off.
+            field->setMaxLength(a->IntValue());
+        } else {
+            parseWidgetAttribute(parent, field, element, a);
+        }
+    }
+    addChildNode(parent, field, element);
+    return field;
+}
+
+engine::Ref* KelReader::parseTextBMFont(engine::Ref* parent, const XMLElement* element) {
+    auto* text = engine::ui::TextBMFont::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "src")) {
+            text->setFntFile(a->Value());
+        } else if (is(name, "text")) {
+            text->setString(a->Value());
+        } else {
+            parseWidgetAttribute(parent, text, element, a);
+        }
+    }
+    addChildNode(parent, text, element);
+    return text;
+}
+
+engine::Ref* KelReader::parseTextAtlas(engine::Ref* parent, const XMLElement* element) {
+    auto* atlas = engine::ui::TextAtlas::create();
+    const char* text = element->Attribute("text");
+    const char* texture = element->Attribute("texture");
+    const char* firstChar = element->Attribute("firstChar");
+    if (text && texture && firstChar) {
+        atlas->setProperty(text, texture, element->IntAttribute("charWidth"),
+                           element->IntAttribute("charHeight"), firstChar);
+    } else {
+        engine::log("TextAtlas: \"text\", \"texture\" and \"firstChar\" are required");
+    }
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        parseWidgetAttribute(parent, atlas, element, a);
+    addChildNode(parent, atlas, element);
+    return atlas;
+}
+
+engine::Ref* KelReader::parseLoadingBar(engine::Ref* parent, const XMLElement* element) {
+    using engine::ui::LoadingBar;
+    LoadingBar* bar = LoadingBar::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "texture")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            bar->loadTexture(t.name, t.type);
+        } else if (is(name, "percent")) {
+            bar->setPercent(a->FloatValue());
+        } else if (is(name, "direction")) {
+            bar->setDirection(is(a->Value(), "LEFT") ? LoadingBar::Direction::LEFT
+                                                     : LoadingBar::Direction::RIGHT);
+        } else {
+            parseWidgetAttribute(parent, bar, element, a);
+        }
+    }
+    addChildNode(parent, bar, element);
+    return bar;
+}
+
+engine::Ref* KelReader::parseSlider(engine::Ref* parent, const XMLElement* element) {
+    auto* slider = engine::ui::Slider::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "barTexture")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            slider->loadBarTexture(t.name, t.type);
+        } else if (is(name, "ballTextureNormal")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            slider->loadSlidBallTextureNormal(t.name, t.type);
+        } else if (is(name, "ballTexturePressed")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            slider->loadSlidBallTexturePressed(t.name, t.type);
+        } else if (is(name, "ballTextureDisabled")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            slider->loadSlidBallTextureDisabled(t.name, t.type);
+        } else {
+            parseWidgetAttribute(parent, slider, element, a);
+        }
+    }
+    addChildNode(parent, slider, element);
+    return slider;
+}
+
+engine::Ref* KelReader::parseCheckBox(engine::Ref* parent, const XMLElement* element) {
+    auto* box = engine::ui::CheckBox::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "textureBackGround")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            box->loadTextureBackGround(t.name, t.type);
+        } else if (is(name, "textureBackGroundSelected")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            box->loadTextureBackGroundSelected(t.name, t.type);
+        } else if (is(name, "textureBackGroundDisabled")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            box->loadTextureBackGroundDisabled(t.name, t.type);
+        } else if (is(name, "textureFrontCross")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            box->loadTextureFrontCross(t.name, t.type);
+        } else if (is(name, "textureFrontCrossDisabled")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            box->loadTextureFrontCrossDisabled(t.name, t.type);
+        } else if (is(name, "selected")) {
+            box->setSelected(a->BoolValue());
+        } else {
+            parseWidgetAttribute(parent, box, element, a);
+        }
+    }
+    addChildNode(parent, box, element);
+    return box;
+}
+
+engine::Ref* KelReader::parseImageView(engine::Ref* parent, const XMLElement* element) {
+    auto* image = engine::ui::ImageView::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (is(a->Name(), "texture")) {
+            WidgetTexture t = widgetTexture(a->Value());
+            image->loadTexture(t.name, t.type);
+        } else {
+            parseWidgetAttribute(parent, image, element, a);
+        }
+    }
+    addChildNode(parent, image, element);
+    return image;
+}
+
+engine::Ref* KelReader::parseRichText(engine::Ref* parent, const XMLElement* element) {
+    auto* rich = engine::ui::RichText::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (is(a->Name(), "ignoreContentAdaptWithSize"))
+            rich->ignoreContentAdaptWithSize(a->BoolValue());
+        else
+            parseWidgetAttribute(parent, rich, element, a);
+    }
+    addChildNode(parent, rich, element);
+    return rich;
+}
+
+engine::Ref* KelReader::parseRichTextElement(engine::Ref* parent, const XMLElement* element) {
+    using namespace engine::ui;
+    const char* text = element->Attribute("text");
+    if (!parent || !text) return nullptr;
+    auto* rich = dynamic_cast<RichText*>(parent);
+    if (!rich) {
+        engine::log("RichTextElement: the parent is not a RichText");
+        return nullptr;
+    }
+    const char* color = element->Attribute("color");
+    engine::Color3B c = widgetColor(color ? color : "#000000");
+    int tag = element->IntAttribute("tag");
+    RichElement* run = nullptr;
+    if (const char* image = element->Attribute("image")) {
+        run = RichElementImage::create(tag, c, 255, image);
+    } else {
+        const char* fontName = element->Attribute("fontName");
+        int fontSize = element->IntAttribute("fontSize", 10);
+        if (fontSize <= 0) fontSize = 10;
+        run =
+            RichElementText::create(tag, c, 255, text, fontName ? fontName : "Marker Felt", float(fontSize));
+    }
+    if (tag > 0) recordTag(tag, run);
+    if (const char* name = element->Attribute("name")) recordName(name, run);
+    rich->pushBackElement(run);
+    return run;
+}
+
+engine::Ref* KelReader::parseWebView(engine::Ref* parent, const XMLElement* element) {
+    auto* web = engine::ui::WebView::create();
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (is(name, "url")) {
+            web->loadURL(a->Value());
+        } else if (is(name, "scalesPageToFit")) {
+            web->setScalesPageToFit(a->BoolValue());
+        } else {
+            parseWidgetAttribute(parent, web, element, a);
+        }
+    }
+    // A plain child, not through addChildNode.
+    if (engine::Node* p = asNode(parent)) p->addChild(web);
+    return web;
+}
+
+engine::Ref* KelReader::parseUI(engine::Ref*, const XMLElement*) {
+    return nullptr;
+}
+
+engine::Ref* KelReader::parseArmature(engine::Ref*, const XMLElement*) {
+    return nullptr;
+}
+
+engine::ui::Widget* KelReader::getWidget(const std::string& name) {
+    return dynamic_cast<engine::ui::Widget*>(m_names[name]);
+}
+
+}  // namespace kel

@@ -1,0 +1,42 @@
+#include "lobby/dialog/ConfirmController.h"
+
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Label.h"
+#include "engine/ui/Widget.h"
+#include "framework/reader/KelReader.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(ConfirmController)
+
+void ConfirmController::confirm(engine::Node* parent, const std::string& text, DialogCallback callback) {
+    engine::Node* root = addTextDialog(parent, "layout/confirm.kel", text);
+    if (!root) return;
+    if (auto* c = dynamic_cast<ConfirmController*>(root->getComponent("ConfirmController")))
+        c->m_okCallback = std::move(callback);
+}
+
+void ConfirmController::enterStage() {
+    KelController::enterStage();
+    if (!m_reader) return;
+    engine::Node* root = getOwner();
+    if (const std::string* text = dialogText(root))
+        if (engine::Label* msg = m_reader->getLabel("msg")) msg->setString(*text);
+    // The callback is taken before the dialog goes, so removing it cannot invalidate the callback.
+    auto closeWith = [this, root](DialogCallback ConfirmController::*which) {
+        return [this, root, which](engine::Ref* sender) {
+            DialogCallback callback = this->*which;
+            engine::RefPtr<engine::Node> keep(root);
+            root->removeFromParent();
+            if (callback) callback(sender);
+        };
+    };
+    if (engine::ui::Widget* ok = m_reader->getWidget("ok"))
+        ok->addClickEventListener(closeWith(&ConfirmController::m_okCallback));
+    if (engine::ui::Widget* cancel = m_reader->getWidget("cancel"))
+        cancel->addClickEventListener(closeWith(&ConfirmController::m_cancelCallback));
+}
+
+void ConfirmController::leaveStage() { KelController::leaveStage(); }
+
+}  // namespace kel

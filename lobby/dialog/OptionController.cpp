@@ -1,0 +1,53 @@
+#include "lobby/dialog/OptionController.h"
+
+#include "engine/base/Log.h"
+#include "engine/io/UserDefault.h"
+#include "framework/KelDirector.h"
+#include "framework/reader/KelReader.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(OptionController)
+
+void OptionController::enterStage() {
+    KelController::enterStage();
+    engine::log("OptionController onenter ");
+    if (!m_reader) return;
+    std::vector<engine::Node*> boxes;
+    if (engine::Node* holder = m_reader->getNode("checkboxes")) boxes = holder->getChildren();
+    m_musicSlider = dynamic_cast<engine::ui::Slider*>(m_reader->getRef("music_value"));
+    m_effectSlider = dynamic_cast<engine::ui::Slider*>(m_reader->getRef("effect_value"));
+    auto* director = KelDirector::getInstance();
+    if (m_effectSlider) m_effectSlider->setPercent(director->getEffectsVolume());
+    if (m_musicSlider) m_musicSlider->setPercent(director->getMusicVolume());
+    for (auto* slider : {m_musicSlider, m_effectSlider})
+        if (slider)
+            slider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType t) { sliderEvent(s, t); });
+    auto* settings = engine::UserDefault::getInstance();
+    for (engine::Node* node : boxes) {
+        auto* box = dynamic_cast<engine::ui::CheckBox*>(node);
+        if (!box) continue;
+        box->setSelected(settings->getBoolForKey(box->getName().c_str(), box->isSelected()));
+        box->addEventListener([this](engine::Ref* s, engine::ui::CheckBox::EventType t) { selectedEvent(s, t); });
+    }
+}
+
+void OptionController::leaveStage() { KelController::leaveStage(); }
+
+void OptionController::selectedEvent(engine::Ref* sender, engine::ui::CheckBox::EventType type) {
+    auto* box = dynamic_cast<engine::ui::CheckBox*>(sender);
+    if (!box) return;
+    engine::UserDefault::getInstance()->setBoolForKey(box->getName().c_str(),
+                                                      type == engine::ui::CheckBox::EventType::SELECTED);
+}
+
+void OptionController::sliderEvent(engine::Ref* sender, engine::ui::Slider::EventType) {
+    auto* slider = dynamic_cast<engine::ui::Slider*>(sender);
+    if (!slider) return;
+    if (slider->getName() == "effect_value")
+        KelDirector::getInstance()->setEffectsVolume(slider->getPercent());
+    else
+        KelDirector::getInstance()->setMusicVolume(slider->getPercent());
+}
+
+}  // namespace kel

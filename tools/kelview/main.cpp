@@ -1,0 +1,100 @@
+// kelview: looks at layout files.
+//   kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
+// prints the tree that the layout reader builds, with the reader's tables, animations and event handlers,
+// as one JSON document. With --at the layout is loaded as the director loads it, run on the stage of a
+// scene, and dumped after that many simulated seconds.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "framework/animation/KelScriptDump.h"
+#include "framework/debug/LayoutDump.h"
+#include "framework/reader/KelReader.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(
+        stderr, "usage: kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]\n");
+    return 2;
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
+    std::string file;
+    std::vector<std::string> resources;
+    float width = 960, height = 640;
+    float at = -1;  // --at: seconds to run on the stage before dumping
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--resources" && i + 1 < argc) {
+            resources.push_back(absolute(argv[++i]));
+        } else if (arg == "--window" && i + 1 < argc) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return usage();
+            width = float(w);
+            height = float(h);
+        } else if (arg == "--at" && i + 1 < argc) {
+            char* end = nullptr;
+            at = std::strtof(argv[++i], &end);
+            if (!end || *end != '\0' || !(at >= 0)) return usage();
+        } else if (file.empty() && arg.rfind("--", 0) != 0) {
+            file = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (file.empty()) return usage();
+
+    // Log lines go to stderr; stdout carries only the document.
+    auto* director = engine::Director::getInstance();
+    director->setView(new engine::View(engine::Size(width, height)));
+    auto* files = engine::FileUtils::getInstance();
+    if (resources.empty()) resources = {"game_resources", "main_resources"};
+    files->setSearchPaths(resources);
+
+    // A file named on the command line is taken from the working directory when it is there, else it is
+    // looked up through the search paths like any layout path.
+    std::string path = std::filesystem::exists(file) ? absolute(file) : file;
+    kel::KelReader* reader = nullptr;
+    engine::Ref* root = nullptr;
+    if (at >= 0) {
+        root = kel::KelScriptDump::loadAndRun(path, at, reader);
+    } else {
+        reader = kel::KelReader::create();
+        root = reader->read(nullptr, path);
+    }
+    engine::RefPtr<kel::KelReader> keep(reader);
+    if (!root) {
+        std::fprintf(stderr, "kelview: can't read layout %s\n", file.c_str());
+        return 2;
+    }
+    engine::RefPtr<engine::Ref> keepRoot(root);
+    rapidjson::Document doc;
+    kel::LayoutDump::build(root, reader, doc);
+    kel::KelScriptDump::addSections(doc, root, reader);
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 2);
+    doc.Accept(writer);
+    std::fwrite(buffer.GetString(), 1, buffer.GetSize(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
