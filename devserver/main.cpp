@@ -1,0 +1,101 @@
+// kelserver: the development lobby and game server.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Log.h"
+#include "Server.h"
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: kelserver --listen HOST:PORT --db FILE [--seed N] [--bots N] [--turn-seconds S]\n"
+                 "                 [--bot-delay S] [--hand-pause S] [--deal-pause S] [--result-pause S]\n"
+                 "                 [--send-timeout S] [--recv-timeout S] [--sms-code CODE]\n"
+                 "                 [--store-key KEY] [--dev-password PASSWORD] [--start-chips N]\n"
+                 "environment: KELSERVER_STORE_KEY, KELSERVER_DEV_PASSWORD (the options win)\n");
+}
+
+bool number(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end && *end == '\0' && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    devserver::ServerConfig config;
+    config.port = 8090;
+    config.dbPath = "kelserver.db";
+    if (const char* key = std::getenv("KELSERVER_STORE_KEY")) config.storeKey = key;
+    if (const char* pw = std::getenv("KELSERVER_DEV_PASSWORD")) config.devPassword = pw;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const char* v = argv[++i];
+        double n = 0;
+        bool numeric = number(v, n);
+        if (a == "--listen") {
+            std::string s = v;
+            size_t colon = s.rfind(':');
+            if (colon == std::string::npos) {
+                usage();
+                return 2;
+            }
+            config.host = s.substr(0, colon);
+            config.port = std::atoi(s.c_str() + colon + 1);
+        } else if (a == "--db") {
+            config.dbPath = v;
+        } else if (a == "--sms-code") {
+            config.smsCode = v;
+        } else if (a == "--store-key") {
+            config.storeKey = v;
+        } else if (a == "--dev-password") {
+            config.devPassword = v;
+        } else if (!numeric) {
+            std::fprintf(stderr, "kelserver: %s needs a number, not %s\n", a.c_str(), v);
+            return 2;
+        } else if (a == "--seed") {
+            config.seed = static_cast<uint64_t>(n);
+            config.seeded = true;
+        } else if (a == "--bots") {
+            config.bots = static_cast<int>(n);
+        } else if (a == "--turn-seconds") {
+            config.turnSeconds = n;
+        } else if (a == "--bot-delay") {
+            config.botDelay = n;
+        } else if (a == "--hand-pause") {
+            config.handPause = n;
+        } else if (a == "--deal-pause") {
+            config.dealPause = n;
+        } else if (a == "--result-pause") {
+            config.resultPause = n;
+        } else if (a == "--send-timeout") {
+            config.sendTimeout = static_cast<int>(n);
+        } else if (a == "--recv-timeout") {
+            config.recvTimeout = static_cast<int>(n);
+        } else if (a == "--start-chips") {
+            config.startChips = static_cast<int64_t>(n);
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    devserver::Server server(config);
+    if (!server.start()) {
+        std::fprintf(stderr, "kelserver: %s\n", server.error().c_str());
+        return 1;
+    }
+    server.run(true);
+    return 0;
+}

@@ -1,0 +1,375 @@
+#include "Database.h"
+
+#include <sqlite3.h>
+
+namespace devserver {
+namespace {
+
+// A prepared statement with positional binding; every value goes through a parameter, never into SQL text.
+class Stmt {
+  public:
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt& bind(int64_t v) {
+        sqlite3_bind_int64(stmt_, ++index_, v);
+        return *this;
+    }
+    Stmt& bind(const std::string& v) {
+        sqlite3_bind_text(stmt_, ++index_, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+    bool run() {
+        if (!stmt_) return false;
+        int rc = sqlite3_step(stmt_);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    int64_t i(int col) { return sqlite3_column_int64(stmt_, col); }
+    std::string s(int col) {
+        auto* t = sqlite3_column_text(stmt_, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col))
+                 : std::string();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int index_ = 0;
+};
+
+const char* kSchema = R"(
+PRAGMA journal_mode=WAL;
+PRAGMA synchronous=NORMAL;
+CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER NOT NULL,
+  name TEXT NOT NULL UNIQUE, real_name TEXT NOT NULL, pw_hash TEXT NOT NULL, score INTEGER NOT NULL,
+  gender INTEGER NOT NULL DEFAULT 0, avatar TEXT NOT NULL DEFAULT '', count1 INTEGER NOT NULL DEFAULT 0,
+  count2 INTEGER NOT NULL DEFAULT 0, count3 INTEGER NOT NULL DEFAULT 0, tickets INTEGER NOT NULL DEFAULT 0,
+  last_gift_day INTEGER NOT NULL DEFAULT -1, gift_streak INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS binds(type INTEGER NOT NULL, openid TEXT NOT NULL, user_id INTEGER NOT NULL,
+  PRIMARY KEY(type, openid));
+CREATE TABLE IF NOT EXISTS sessions(sid_hash TEXT PRIMARY KEY, token_hash TEXT NOT NULL, user_id INTEGER NOT NULL,
+  expires INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_token ON sessions(token_hash);
+CREATE TABLE IF NOT EXISTS sms_codes(mobile TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS rooms(id INTEGER PRIMARY KEY AUTOINCREMENT, zone_id INTEGER NOT NULL,
+  owner INTEGER NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS orders(order_num TEXT PRIMARY KEY, user_id INTEGER NOT NULL, product_id INTEGER NOT NULL,
+  quantity INTEGER NOT NULL, product_type TEXT NOT NULL, paid INTEGER NOT NULL DEFAULT 0, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS scores(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,
+  time INTEGER NOT NULL, name TEXT NOT NULL, value INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id, id);
+CREATE TABLE IF NOT EXISTS activity_log(user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
+  day INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, rewarded INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(user_id, activity_id, day));
+)";
+
+UserRow readUser(Stmt& q) {
+    UserRow u;
+    u.id = static_cast<int>(q.i(0));
+    u.type = static_cast<int>(q.i(1));
+    u.name = q.s(2);
+    u.realName = q.s(3);
+    u.passwordHash = q.s(4);
+    u.score = q.i(5);
+    u.gender = static_cast<int>(q.i(6));
+    u.avatar = q.s(7);
+    u.count1 = q.i(8);
+    u.count2 = q.i(9);
+    u.count3 = q.i(10);
+    u.tickets = q.i(11);
+    u.lastGiftDay = q.i(12);
+    u.giftStreak = static_cast<int>(q.i(13));
+    return u;
+}
+
+const char* kUserCols =
+    "SELECT id, type, name, real_name, pw_hash, score, gender, avatar, count1, count2, count3, tickets, "
+    "last_gift_day, gift_streak FROM users ";
+
+}  // namespace
+
+Database::~Database() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool Database::exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        error_ = err ? err : "sqlite error";
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool Database::open(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+        error_ = db_ ? sqlite3_errmsg(db_) : "cannot open database";
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    return exec(kSchema);
+}
+
+int Database::createUser(int type, const std::string& name, const std::string& passwordHash,
+                         const std::string& realName, int64_t score) {
+    Stmt q(db_, "INSERT INTO users(type, name, real_name, pw_hash, score) VALUES(?,?,?,?,?)");
+    if (!q.bind(type).bind(name).bind(realName).bind(passwordHash).bind(score).run()) return 0;
+    return static_cast<int>(sqlite3_last_insert_rowid(db_));
+}
+
+std::optional<UserRow> Database::user(int id) {
+    Stmt q(db_, (std::string(kUserCols) + "WHERE id=?").c_str());
+    q.bind(id);
+    if (!q.step()) return std::nullopt;
+    return readUser(q);
+}
+
+std::optional<UserRow> Database::userByName(const std::string& name) {
+    Stmt q(db_, (std::string(kUserCols) + "WHERE name=?").c_str());
+    q.bind(name);
+    if (!q.step()) return std::nullopt;
+    return readUser(q);
+}
+
+bool Database::nameTaken(const std::string& name) {
+    return userByName(name).has_value();
+}
+
+bool Database::setGender(int id, int gender) {
+    Stmt q(db_, "UPDATE users SET gender=? WHERE id=?");
+    return q.bind(gender).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+bool Database::setRealName(int id, const std::string& realName) {
+    Stmt q(db_, "UPDATE users SET real_name=? WHERE id=?");
+    return q.bind(realName).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+int64_t Database::addScore(int id, int64_t delta) {
+    Stmt q(db_, "UPDATE users SET score=MAX(0, score+?) WHERE id=?");
+    q.bind(delta).bind(id).run();
+    auto u = user(id);
+    return u ? u->score : 0;
+}
+
+void Database::recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won) {
+    exec("BEGIN");
+    {
+        Stmt q(db_, "UPDATE users SET score=MAX(0, score+?), count1=count1+?, count3=count3+? WHERE id=?");
+        q.bind(delta).bind(won ? 1 : 0).bind(played ? 1 : 0).bind(id).run();
+    }
+    if (played) {
+        Stmt q(db_, "INSERT INTO scores(user_id, time, name, value) VALUES(?, strftime('%s','now'), ?, ?)");
+        q.bind(id).bind(zoneName).bind(delta).run();
+    }
+    exec("COMMIT");
+}
+
+void Database::addTickets(int id, int64_t n) {
+    Stmt q(db_, "UPDATE users SET tickets=tickets+? WHERE id=?");
+    q.bind(n).bind(id).run();
+}
+
+void Database::addRunAway(int id) {
+    Stmt q(db_, "UPDATE users SET count2=count2+1 WHERE id=?");
+    q.bind(id).run();
+}
+
+int Database::bindOwner(int type, const std::string& openid) {
+    Stmt q(db_, "SELECT user_id FROM binds WHERE type=? AND openid=?");
+    q.bind(type).bind(openid);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+bool Database::addBind(int type, const std::string& openid, int userId) {
+    Stmt q(db_, "INSERT OR IGNORE INTO binds(type, openid, user_id) VALUES(?,?,?)");
+    return q.bind(type).bind(openid).bind(userId).run();
+}
+
+std::vector<std::pair<int, std::string>> Database::binds(int userId) {
+    std::vector<std::pair<int, std::string>> out;
+    Stmt q(db_, "SELECT type, openid FROM binds WHERE user_id=? ORDER BY type");
+    q.bind(userId);
+    while (q.step())
+        out.emplace_back(static_cast<int>(q.i(0)), q.s(1));
+    return out;
+}
+
+void Database::createSession(const std::string& sidHash, const std::string& tokenHash, int userId,
+                             int64_t expires) {
+    Stmt q(db_, "INSERT OR REPLACE INTO sessions(sid_hash, token_hash, user_id, expires) VALUES(?,?,?,?)");
+    q.bind(sidHash).bind(tokenHash).bind(userId).bind(expires).run();
+}
+
+int Database::sessionUser(const std::string& sidHash, int64_t now) {
+    Stmt q(db_, "SELECT user_id FROM sessions WHERE sid_hash=? AND expires>?");
+    q.bind(sidHash).bind(now);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+int Database::tokenUser(const std::string& tokenHash, int64_t now) {
+    Stmt q(db_, "SELECT user_id FROM sessions WHERE token_hash=? AND expires>?");
+    q.bind(tokenHash).bind(now);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+void Database::setSessionToken(const std::string& sidHash, const std::string& tokenHash) {
+    Stmt q(db_, "UPDATE sessions SET token_hash=? WHERE sid_hash=?");
+    q.bind(tokenHash).bind(sidHash).run();
+}
+
+void Database::deleteSession(const std::string& sidHash) {
+    Stmt q(db_, "DELETE FROM sessions WHERE sid_hash=?");
+    q.bind(sidHash).run();
+}
+
+void Database::storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires) {
+    Stmt q(db_, "INSERT OR REPLACE INTO sms_codes(mobile, code_hash, expires, attempts) VALUES(?,?,?,0)");
+    q.bind(mobile).bind(codeHash).bind(expires).run();
+}
+
+int Database::checkCode(const std::string& mobile, const std::string& codeHash, int64_t now) {
+    std::string stored;
+    {
+        Stmt q(db_, "SELECT code_hash FROM sms_codes WHERE mobile=? AND expires>? AND attempts<5");
+        q.bind(mobile).bind(now);
+        if (!q.step()) return 2;
+        stored = q.s(0);
+    }
+    if (stored != codeHash) {
+        Stmt q(db_, "UPDATE sms_codes SET attempts=attempts+1 WHERE mobile=?");
+        q.bind(mobile).run();
+        return 1;
+    }
+    Stmt q(db_, "DELETE FROM sms_codes WHERE mobile=?");
+    q.bind(mobile).run();
+    return 0;
+}
+
+int Database::createRoom(int zoneId, int owner, int64_t now) {
+    Stmt q(db_, "INSERT INTO rooms(zone_id, owner, created) VALUES(?,?,?)");
+    if (!q.bind(zoneId).bind(owner).bind(now).run()) return 0;
+    return static_cast<int>(sqlite3_last_insert_rowid(db_));
+}
+
+std::optional<RoomRow> Database::room(int id) {
+    Stmt q(db_, "SELECT id, zone_id, owner FROM rooms WHERE id=?");
+    q.bind(id);
+    if (!q.step()) return std::nullopt;
+    return RoomRow{static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2))};
+}
+
+std::vector<RoomRow> Database::rooms() {
+    std::vector<RoomRow> out;
+    Stmt q(db_, "SELECT id, zone_id, owner FROM rooms ORDER BY id");
+    while (q.step())
+        out.push_back({static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2))});
+    return out;
+}
+
+int Database::roomCountOf(int owner) {
+    Stmt q(db_, "SELECT COUNT(*) FROM rooms WHERE owner=?");
+    q.bind(owner);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+bool Database::createOrder(const OrderRow& o, int64_t now) {
+    Stmt q(db_,
+           "INSERT INTO orders(order_num, user_id, product_id, quantity, product_type, created) "
+           "VALUES(?,?,?,?,?,?)");
+    return q.bind(o.orderNum)
+        .bind(o.userId)
+        .bind(o.productId)
+        .bind(o.quantity)
+        .bind(o.productType)
+        .bind(now)
+        .run();
+}
+
+std::optional<OrderRow> Database::order(const std::string& orderNum) {
+    Stmt q(
+        db_,
+        "SELECT order_num, user_id, product_id, quantity, product_type, paid FROM orders WHERE order_num=?");
+    q.bind(orderNum);
+    if (!q.step()) return std::nullopt;
+    OrderRow o;
+    o.orderNum = q.s(0);
+    o.userId = static_cast<int>(q.i(1));
+    o.productId = static_cast<int>(q.i(2));
+    o.quantity = q.i(3);
+    o.productType = q.s(4);
+    o.paid = q.i(5) != 0;
+    return o;
+}
+
+bool Database::markPaid(const std::string& orderNum) {
+    Stmt q(db_, "UPDATE orders SET paid=1 WHERE order_num=? AND paid=0");
+    return q.bind(orderNum).run() && sqlite3_changes(db_) == 1;
+}
+
+int64_t Database::scoreCount(int userId) {
+    Stmt q(db_, "SELECT COUNT(*) FROM scores WHERE user_id=?");
+    q.bind(userId);
+    return q.step() ? q.i(0) : 0;
+}
+
+std::vector<ScoreRow> Database::scores(int userId, int64_t offset, int64_t limit) {
+    std::vector<ScoreRow> out;
+    Stmt q(db_, "SELECT time, name, value FROM scores WHERE user_id=? ORDER BY id DESC LIMIT ? OFFSET ?");
+    q.bind(userId).bind(limit).bind(offset);
+    while (q.step())
+        out.push_back({q.i(0), q.s(1), q.i(2)});
+    return out;
+}
+
+std::vector<RankRow> Database::rankTotal(int limit) {
+    std::vector<RankRow> out;
+    Stmt q(db_, "SELECT id, real_name, avatar, score FROM users ORDER BY score DESC, id LIMIT ?");
+    q.bind(limit);
+    while (q.step())
+        out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});
+    return out;
+}
+
+std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
+    std::vector<RankRow> out;
+    Stmt q(db_,
+           "SELECT u.id, u.real_name, u.avatar, SUM(s.value) AS total FROM scores s JOIN users u ON "
+           "u.id=s.user_id "
+           "WHERE s.time>=? GROUP BY u.id ORDER BY total DESC, u.id LIMIT ?");
+    q.bind(since).bind(limit);
+    while (q.step())
+        out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});
+    return out;
+}
+
+void Database::setGift(int userId, int64_t day, int streak) {
+    Stmt q(db_, "UPDATE users SET last_gift_day=?, gift_streak=? WHERE id=?");
+    q.bind(day).bind(streak).bind(userId).run();
+}
+
+bool Database::activityStart(int userId, int activityId, int64_t day) {
+    Stmt q(db_,
+           "INSERT INTO activity_log(user_id, activity_id, day, started) VALUES(?,?,?,1) "
+           "ON CONFLICT(user_id, activity_id, day) DO UPDATE SET started=1");
+    return q.bind(userId).bind(activityId).bind(day).run();
+}
+
+bool Database::activityStarted(int userId, int activityId, int64_t day) {
+    Stmt q(db_, "SELECT started FROM activity_log WHERE user_id=? AND activity_id=? AND day=?");
+    q.bind(userId).bind(activityId).bind(day);
+    return q.step() && q.i(0) != 0;
+}
+
+bool Database::activityReward(int userId, int activityId, int64_t day) {
+    {
+        Stmt q(db_, "INSERT OR IGNORE INTO activity_log(user_id, activity_id, day) VALUES(?,?,?)");
+        q.bind(userId).bind(activityId).bind(day).run();
+    }
+    Stmt q(db_,
+           "UPDATE activity_log SET rewarded=1 WHERE user_id=? AND activity_id=? AND day=? AND rewarded=0");
+    return q.bind(userId).bind(activityId).bind(day).run() && sqlite3_changes(db_) == 1;
+}
+
+}  // namespace devserver

@@ -1,0 +1,125 @@
+#pragma once
+// The dev server's durable state in one SQLite file: accounts, bindings, sessions, codes, rooms,
+// orders, score history and daily gifts. Used from one thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace devserver {
+
+struct UserRow {
+    int id = 0;
+    int type = 0;
+    std::string name;
+    std::string realName;
+    std::string passwordHash;
+    int64_t score = 0;
+    int gender = 0;
+    std::string avatar;
+    int64_t count1 = 0, count2 = 0, count3 = 0;
+    int64_t tickets = 0;
+    int64_t lastGiftDay = -1;
+    int giftStreak = 0;
+};
+
+struct ScoreRow {
+    int64_t time = 0;
+    std::string name;
+    int64_t value = 0;
+};
+
+struct RankRow {
+    int userId = 0;
+    std::string nickname;
+    std::string avatar;
+    int64_t score = 0;
+};
+
+struct RoomRow {
+    int id = 0;
+    int zoneId = 0;
+    int owner = 0;
+};
+
+struct OrderRow {
+    std::string orderNum;
+    int userId = 0;
+    int productId = 0;
+    int64_t quantity = 0;
+    std::string productType;
+    bool paid = false;
+};
+
+class Database {
+  public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating when needed) the file; ":memory:" works too.
+    bool open(const std::string& path);
+    const std::string& lastError() const { return error_; }
+
+    // Accounts. `passwordHash` is a libsodium password hash string or empty (no password login).
+    int createUser(int type, const std::string& name, const std::string& passwordHash,
+                   const std::string& realName, int64_t score);
+    std::optional<UserRow> user(int id);
+    std::optional<UserRow> userByName(const std::string& name);
+    bool nameTaken(const std::string& name);
+    bool setGender(int id, int gender);
+    bool setRealName(int id, const std::string& realName);
+    // Adds to the chips (never below zero) and returns the new amount.
+    int64_t addScore(int id, int64_t delta);
+    void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
+    void addTickets(int id, int64_t n);
+    void addRunAway(int id);
+
+    // Bindings of login types (8 WeChat, 9 mobile number) to accounts.
+    int bindOwner(int type, const std::string& openid);
+    bool addBind(int type, const std::string& openid, int userId);
+    std::vector<std::pair<int, std::string>> binds(int userId);
+
+    // Sessions: the cookie value and the table token are stored only as hashes.
+    void createSession(const std::string& sidHash, const std::string& tokenHash, int userId, int64_t expires);
+    int sessionUser(const std::string& sidHash, int64_t now);
+    int tokenUser(const std::string& tokenHash, int64_t now);
+    void setSessionToken(const std::string& sidHash, const std::string& tokenHash);
+    void deleteSession(const std::string& sidHash);
+
+    // Text-message codes, stored as hashes.
+    void storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires);
+    // 0 matches (and is used up), 1 wrong, 2 none pending or expired.
+    int checkCode(const std::string& mobile, const std::string& codeHash, int64_t now);
+
+    int createRoom(int zoneId, int owner, int64_t now);
+    std::optional<RoomRow> room(int id);
+    std::vector<RoomRow> rooms();
+    int roomCountOf(int owner);
+
+    bool createOrder(const OrderRow& order, int64_t now);
+    std::optional<OrderRow> order(const std::string& orderNum);
+    // True only for the call that turns the order from open to paid.
+    bool markPaid(const std::string& orderNum);
+
+    int64_t scoreCount(int userId);
+    std::vector<ScoreRow> scores(int userId, int64_t offset, int64_t limit);
+    std::vector<RankRow> rankTotal(int limit);
+    std::vector<RankRow> rankSince(int64_t since, int limit);
+
+    void setGift(int userId, int64_t day, int streak);
+    // Marks an activity as started or rewarded for the day; false when it already was.
+    bool activityStart(int userId, int activityId, int64_t day);
+    bool activityStarted(int userId, int activityId, int64_t day);
+    bool activityReward(int userId, int activityId, int64_t day);
+
+  private:
+    bool exec(const char* sql);
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,776 @@
+#include "Lobby.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "Catalog.h"
+#include "Crypto.h"
+#include "JsonOut.h"
+#include "Log.h"
+
+namespace devserver {
+namespace {
+
+constexpr int kTypeAccount = 1;
+constexpr int kTypeWeixin = 8;
+constexpr int kTypeMobile = 9;
+constexpr int kTypeGuest = 10;  // asks for a confirmation before logging out
+
+int64_t nowSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+LobbyReply status(int code, const char* why = nullptr) {
+    LobbyReply r;
+    r.status = code;
+    JsonOut out;
+    out.beginObject().num("status", code);
+    if (why) out.str("error", why);
+    out.endObject();
+    r.body = out.text();
+    return r;
+}
+
+LobbyReply ok(const std::string& body = "{}") {
+    LobbyReply r;
+    r.body = body;
+    return r;
+}
+
+bool parseInt(const std::string& text, int64_t& out, int64_t lo, int64_t hi) {
+    if (text.empty() || text.size() > 18) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t k = i; k < text.size(); ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+    }
+    out = std::stoll(text);
+    return out >= lo && out <= hi;
+}
+
+bool validMobile(const std::string& m) {
+    return m.size() >= 6 && m.size() <= 15 && std::all_of(m.begin(), m.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c));
+           });
+}
+
+std::string timeText(int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+}  // namespace
+
+Lobby::Lobby(const ServerConfig& config, Database& db) : config_(config), db_(db) {}
+
+int64_t Lobby::today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (static_cast<int64_t>(t) + tm.tm_gmtoff) / 86400;
+}
+
+void Lobby::setLiveCounts(std::function<int(int)> zonePlayers, std::function<int(int)> roomMembers) {
+    zonePlayers_ = std::move(zonePlayers);
+    roomMembers_ = std::move(roomMembers);
+}
+
+void Lobby::seedAccounts() {
+    static const char* names[] = {"dev1", "dev2", "dev3"};
+    static const char* nicks[] = {"开发一号", "开发二号", "开发三号"};
+    for (int i = 0; i < 3; ++i) {
+        if (db_.nameTaken(names[i])) continue;
+        int id = db_.createUser(kTypeAccount, names[i], Crypto::hashPassword(config_.devPassword), nicks[i],
+                                config_.startChips * 10);
+        if (i == 0) db_.addBind(kTypeMobile, "13800000001", id);
+    }
+}
+
+std::string Lobby::zoneAddress(int zoneId) const {
+    return gameBase_ + "/GameTolvSocketBean/" + std::to_string(zoneId);
+}
+
+std::string Lobby::param(const LobbyRequest& req, const char* name) {
+    auto it = req.params.find(name);
+    return it == req.params.end() ? std::string() : it->second;
+}
+
+int Lobby::sessionUser(const LobbyRequest& req) {
+    if (req.sessionId.empty() || req.sessionId.size() > 128) return 0;
+    return db_.sessionUser(Crypto::hashSecret(req.sessionId), nowSeconds());
+}
+
+int Lobby::userForToken(const std::string& token) {
+    if (token.empty() || token.size() > 128) return 0;
+    return db_.tokenUser(Crypto::hashSecret(token), nowSeconds());
+}
+
+std::string Lobby::smsCodeLogLine(const std::string& mobile, const std::string& code) const {
+    return "send_vsms: text message to " + mobile + ": code " + code;
+}
+
+std::string Lobby::userJson(int userId, const std::string& token) {
+    auto u = db_.user(userId);
+    if (!u) return "{}";
+    int level = static_cast<int>(std::min<int64_t>(10, 1 + u->count3 / 20));
+    JsonOut out;
+    out.beginObject()
+        .num("id", u->id)
+        .num("type", u->type)
+        .str("name", u->name)
+        .str("realName", u->realName)
+        .num("score", u->score)
+        .str("avatar", u->avatar)
+        .str("token", token)
+        .num("gender", u->gender)
+        .num("count1", u->count1)
+        .num("count2", u->count2)
+        .num("count3", u->count3)
+        .str("levelName", Catalog::levelName(level))
+        .num("levelValue", level);
+    out.key("preferes")
+        .beginObject()
+        .boolean("show_rank", true)
+        .boolean("show_charge", true)
+        .boolean("show_recommend", true)
+        .boolean("show_wechatservice", false)
+        .endObject();
+    out.endObject();
+    return out.text();
+}
+
+LobbyReply Lobby::loginReply(int userId, const LobbyRequest& req) {
+    // A login replaces the session the client may still hold.
+    if (!req.sessionId.empty()) db_.deleteSession(Crypto::hashSecret(req.sessionId));
+    std::string sid = Crypto::randomHex(24);
+    std::string token = Crypto::randomHex(24);
+    db_.createSession(Crypto::hashSecret(sid), Crypto::hashSecret(token), userId,
+                      nowSeconds() + config_.sessionSeconds);
+    LobbyReply r = ok(userJson(userId, token));
+    r.setCookies.push_back(
+        std::string(kCookieName) + "=" + sid +
+        "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + std::to_string(config_.sessionSeconds));
+    r.userId = userId;
+    return r;
+}
+
+LobbyReply Lobby::handle(const LobbyRequest& req) {
+    struct Route {
+        const char* method;
+        const char* path;
+        Handler handler;
+        bool needsLogin;
+        bool prefix;  // the path goes on with "/<id>"
+    };
+    static const Route routes[] = {
+        {"GET", "/rest/UserService/user", &Lobby::getUser, true, false},
+        {"POST", "/rest/UserService/login_guest", &Lobby::loginGuest, false, false},
+        {"POST", "/rest/UserService/login_third", &Lobby::loginThird, false, false},
+        {"POST", "/rest/UserService/login", &Lobby::loginAccount, false, false},
+        {"POST", "/rest/UserService/send_vsms", &Lobby::sendSms, false, false},
+        {"POST", "/rest/UserService/login_mobile", &Lobby::loginMobile, false, false},
+        {"POST", "/rest/UserService/binder", &Lobby::binder, true, false},
+        {"GET", "/rest/UserService/binders", &Lobby::binders, true, false},
+        {"POST", "/rest/UserService/logout", &Lobby::logout, false, false},
+        {"POST", "/rest/UserService/user/gender", &Lobby::setGender, true, false},
+        {"POST", "/rest/UserService/user/realName", &Lobby::setRealName, true, false},
+        {"GET", "/rest/GameService/data", &Lobby::gameData, true, false},
+        {"GET", "/rest/GameService/dailydata", &Lobby::dailyData, true, false},
+        {"GET", "/rest/GameService/products", &Lobby::products, true, false},
+        {"GET", "/rest/GameService/activities", &Lobby::activities, true, false},
+        {"GET", "/rest/GameService/activity/", &Lobby::activity, true, true},
+        {"POST", "/rest/GameService/activity/", &Lobby::activity, true, true},
+        {"GET", "/rest/GameService/score_rank", &Lobby::scoreRank, true, false},
+        {"GET", "/rest/GameService/scores", &Lobby::scores, true, false},
+        {"GET", "/rest/GameService/rooms", &Lobby::rooms, true, false},
+        {"POST", "/rest/GameService/room", &Lobby::createRoom, true, false},
+        {"POST", "/rest/GameService/room/", &Lobby::joinRoom, true, true},
+        {"GET", "/rest/GameService/zone_address", &Lobby::zoneAddressReply, true, false},
+        {"POST", "/rest/GameService/pay", &Lobby::pay, true, false},
+        {"POST", "/rest/GameService/pay_result", &Lobby::payResult, true, false},
+        {"POST", "/rest/GameService/daygift", &Lobby::dayGift, true, false},
+        {"GET", "/rest/GameService/applications", &Lobby::applications, true, false},
+    };
+    bool pathKnown = false;
+    for (const Route& r : routes) {
+        bool match = r.prefix ? req.path.size() > std::string(r.path).size() && req.path.rfind(r.path, 0) == 0
+                              : req.path == r.path;
+        if (!match) continue;
+        pathKnown = true;
+        if (req.method != r.method) continue;
+        int user = sessionUser(req);
+        if (r.needsLogin && user == 0) return status(403, "login required");
+        LobbyReply reply = (this->*r.handler)(req, user);
+        if (reply.userId == 0) reply.userId = user;
+        return reply;
+    }
+    return pathKnown ? status(405, "method not allowed") : status(404, "no such path");
+}
+
+// ---- accounts ----
+
+LobbyReply Lobby::getUser(const LobbyRequest& req, int user) {
+    // A fresh table token for the session; the old one stops working.
+    std::string token = Crypto::randomHex(24);
+    db_.setSessionToken(Crypto::hashSecret(req.sessionId), Crypto::hashSecret(token));
+    return ok(userJson(user, token));
+}
+
+LobbyReply Lobby::loginGuest(const LobbyRequest& req, int) {
+    std::string name = param(req, "username");
+    std::string password = param(req, "password");
+    if (name.empty()) {
+        std::string guest;
+        do {
+            guest = "guest" + Crypto::randomDigits(8);
+        } while (db_.nameTaken(guest));
+        // A guest's password is its name; the client keeps both.
+        int id = db_.createUser(kTypeGuest, guest, Crypto::hashPassword(guest), "游客" + guest.substr(5, 4),
+                                config_.startChips);
+        if (id == 0) return status(500, "cannot create guest");
+        Log::line("login_guest: new guest " + guest + " id " + std::to_string(id));
+        return loginReply(id, req);
+    }
+    auto u = db_.userByName(name);
+    if (!u) return status(431, "no such user");
+    if (!Crypto::verifyPassword(u->passwordHash, password)) return status(422, "wrong password");
+    return loginReply(u->id, req);
+}
+
+LobbyReply Lobby::loginAccount(const LobbyRequest& req, int) {
+    std::string name = param(req, "username");
+    auto u = db_.userByName(name);
+    if (name.empty() || !u) return status(431, "no such user");
+    if (!Crypto::verifyPassword(u->passwordHash, param(req, "password")))
+        return status(422, "wrong password");
+    return loginReply(u->id, req);
+}
+
+std::string Lobby::weixinOpenId(const std::string& code) {
+    static const std::string prefix = "wxdev-";
+    if (code.size() <= prefix.size() || code.size() > 64 || code.rfind(prefix, 0) != 0) return std::string();
+    std::string id = code.substr(prefix.size());
+    for (char c : id) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return std::string();
+    }
+    return id;
+}
+
+LobbyReply Lobby::loginThird(const LobbyRequest& req, int) {
+    if (param(req, "usertype") != "8") return status(422, "unknown login type");
+    std::string openid = weixinOpenId(param(req, "usertoken"));
+    if (openid.empty()) return status(422, "invalid authorisation code");
+    int id = db_.bindOwner(kTypeWeixin, openid);
+    if (id == 0) {
+        std::string name;
+        do {
+            name = "wx" + Crypto::randomDigits(8);
+        } while (db_.nameTaken(name));
+        id = db_.createUser(kTypeWeixin, name, "", "微信" + openid.substr(0, 8), config_.startChips);
+        if (id == 0) return status(500, "cannot create user");
+        db_.addBind(kTypeWeixin, openid, id);
+    }
+    return loginReply(id, req);
+}
+
+LobbyReply Lobby::sendSms(const LobbyRequest& req, int) {
+    std::string mobile = param(req, "mobile");
+    if (!validMobile(mobile)) return status(400, "invalid mobile number");
+    std::string code = config_.smsCode.empty() ? Crypto::randomDigits(6) : config_.smsCode;
+    db_.storeCode(mobile, Crypto::hashSecret(code), nowSeconds() + 300);
+    // The dev server's "text message" is this log line.
+    Log::line(smsCodeLogLine(mobile, code));
+    return ok();
+}
+
+LobbyReply Lobby::loginMobile(const LobbyRequest& req, int) {
+    std::string mobile = param(req, "mobile");
+    if (!validMobile(mobile)) return status(422, "invalid mobile number");
+    int owner = db_.bindOwner(kTypeMobile, mobile);
+    if (owner == 0) return status(431, "no user with this mobile number");
+    if (db_.checkCode(mobile, Crypto::hashSecret(param(req, "vcode")), nowSeconds()) != 0) {
+        return status(433, "wrong code");
+    }
+    return loginReply(owner, req);
+}
+
+LobbyReply Lobby::binder(const LobbyRequest& req, int user) {
+    std::string type = param(req, "type");
+    if (!db_.user(user)) return status(431, "no such user");
+    if (type == "9") {
+        std::string mobile = param(req, "openId");
+        if (!validMobile(mobile)) return status(422, "invalid mobile number");
+        int owner = db_.bindOwner(kTypeMobile, mobile);
+        if (owner != 0 && owner != user) return status(426, "bound to another user");
+        if (db_.checkCode(mobile, Crypto::hashSecret(param(req, "token")), nowSeconds()) != 0) {
+            return status(433, "wrong code");
+        }
+        db_.addBind(kTypeMobile, mobile, user);
+        return ok();
+    }
+    if (type == "8") {
+        std::string openid = weixinOpenId(param(req, "token"));
+        if (openid.empty()) return status(422, "invalid authorisation code");
+        int owner = db_.bindOwner(kTypeWeixin, openid);
+        if (owner != 0 && owner != user) return status(426, "bound to another user");
+        db_.addBind(kTypeWeixin, openid, user);
+        return ok();
+    }
+    return status(400, "unknown bind type");
+}
+
+LobbyReply Lobby::binders(const LobbyRequest&, int user) {
+    JsonOut out;
+    out.beginArray();
+    for (auto& b : db_.binds(user))
+        out.beginObject().str("openid", b.second).num("type", b.first).endObject();
+    out.endArray();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::logout(const LobbyRequest& req, int) {
+    if (!req.sessionId.empty()) db_.deleteSession(Crypto::hashSecret(req.sessionId));
+    LobbyReply r = ok();
+    r.setCookies.push_back(std::string(kCookieName) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
+    return r;
+}
+
+LobbyReply Lobby::setGender(const LobbyRequest& req, int user) {
+    std::string g = param(req, "gender");
+    if (g != "0" && g != "1") return status(400, "gender must be 0 or 1");
+    db_.setGender(user, g == "1" ? 1 : 0);
+    return ok();
+}
+
+LobbyReply Lobby::setRealName(const LobbyRequest& req, int user) {
+    std::string name = param(req, "realName");
+    if (name.empty() || name.size() > 48) return status(400, "nickname must have 1 to 48 bytes");
+    for (unsigned char c : name) {
+        if (c < 0x20) return status(400, "control characters in nickname");
+    }
+    db_.setRealName(user, name);
+    return ok();
+}
+
+// ---- game data ----
+
+int Lobby::giftDayOf(const UserRow& u) const {
+    int64_t day = today();
+    if (u.lastGiftDay == day) return 0;
+    if (u.lastGiftDay == day - 1) return u.giftStreak % 7 + 1;
+    return 1;
+}
+
+namespace {
+
+void writeNotices(JsonOut& out, const std::string& webBase) {
+    struct N {
+        int id, type;
+        const char* subject;
+        const char* content;
+        const char* action;
+        std::string arg;
+    };
+    const N notices[] = {
+        {1, 1, "欢迎", "欢迎来到德州扑克开发服务器！", "", ""},
+        {2, 1, "活动", "每日登录领取筹码，连续七天奖励更多", "innerbrowser", webBase + "/"},
+        {3, 2, "重要通知", "这是开发服务器，数据随时可能清空。", "", ""},
+        {4, 3, "小提示", "筹码不足时会自动补充到最大携带。", "", ""},
+    };
+    out.key("notices").beginArray();
+    for (auto& n : notices) {
+        out.beginObject()
+            .num("id", n.id)
+            .num("type", n.type)
+            .str("subject", n.subject)
+            .str("content", n.content)
+            .str("action", n.action)
+            .str("actionArg", n.arg)
+            .endObject();
+    }
+    out.endArray();
+}
+
+void writeGifts(JsonOut& out, int giftDay) {
+    out.key("dailyGifts").beginArray();
+    int day = 1;
+    for (auto v : Catalog::dailyGifts()) {
+        out.beginObject()
+            .num("value", v)
+            .num("cond", 0)
+            .str("title", "第" + std::to_string(day++) + "天")
+            .str("type", "chips")
+            .endObject();
+    }
+    out.endArray();
+    out.num("giftDay", giftDay);
+}
+
+void writeProducts(JsonOut& out) {
+    out.beginArray();
+    for (auto& p : Catalog::products()) {
+        out.beginObject()
+            .num("id", p.id)
+            .num("quantity", p.quantity)
+            .num("amount", p.amount)
+            .num("orderNum", p.orderNum)
+            .str("type", p.type)
+            .str("title", p.title)
+            .str("description", p.description)
+            .endObject();
+    }
+    out.endArray();
+}
+
+void writeRank(JsonOut& out, const std::vector<RankRow>& rows) {
+    out.beginArray();
+    int n = 1;
+    for (auto& r : rows) {
+        out.beginArray();
+        out.w().String(std::to_string(n++).c_str());
+        out.w().String(r.nickname.c_str());
+        out.w().Int64(r.score);
+        out.w().String(r.avatar.c_str());
+        out.endArray();
+    }
+    out.endArray();
+}
+
+}  // namespace
+
+LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
+    auto u = db_.user(user);
+    if (!u) return status(403, "login required");
+    std::string webBase = gameBase_;
+    if (webBase.rfind("ws://", 0) == 0) webBase = "http://" + webBase.substr(5);
+    JsonOut out;
+    out.beginObject().key("zones").beginArray();
+    for (auto& z : Catalog::zones()) {
+        out.beginObject()
+            .num("id", z.id)
+            .num("minScore", z.minScore)
+            .num("maxScore", z.maxScore)
+            .num("players", zonePlayers_ ? zonePlayers_(z.id) : 0)
+            .num("betScore", z.betScore)
+            .str("maxLoseDesc", z.maxLoseDesc)
+            .str("description", z.description)
+            .num("type", z.type)
+            .num("mode", z.mode)
+            .num("maxLoseScore", z.maxLoseScore)
+            .str("name", z.name)
+            .str("address", z.hasAddress ? zoneAddress(z.id) : std::string())
+            .num("ticketScore", z.ticketScore)
+            .str("options", z.options)
+            .endObject();
+    }
+    out.endArray();
+    out.key("products");
+    writeProducts(out);
+    out.key("payments")
+        .beginArray()
+        .beginObject()
+        .str("name", "iap")
+        .str("title", "应用内支付")
+        .endObject()
+        .beginObject()
+        .str("name", "weixinpay")
+        .str("title", "微信支付")
+        .endObject()
+        .endArray();
+    if (param(req, "scoreRank") == "1") {
+        out.key("scoreRank");
+        writeRank(out, db_.rankTotal(10));
+    }
+    writeNotices(out, webBase);
+    writeGifts(out, giftDayOf(*u));
+    out.key("adTypes")
+        .beginArray()
+        .beginObject()
+        .str("name", "videoad_dev")
+        .num("type", 3)
+        .num("priority", 2)
+        .endObject()
+        .beginObject()
+        .str("name", "videoad_alt")
+        .num("type", 3)
+        .num("priority", 1)
+        .endObject()
+        .endArray();
+    out.endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::dailyData(const LobbyRequest&, int user) {
+    auto u = db_.user(user);
+    if (!u) return status(403, "login required");
+    std::string webBase = gameBase_;
+    if (webBase.rfind("ws://", 0) == 0) webBase = "http://" + webBase.substr(5);
+    JsonOut out;
+    out.beginObject();
+    writeNotices(out, webBase);
+    writeGifts(out, giftDayOf(*u));
+    out.endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::products(const LobbyRequest&, int) {
+    JsonOut out;
+    writeProducts(out);
+    return ok(out.text());
+}
+
+LobbyReply Lobby::activities(const LobbyRequest&, int) {
+    JsonOut out;
+    out.beginArray();
+    for (auto& a : Catalog::activities()) {
+        out.beginObject()
+            .num("id", a.id)
+            .str("title", a.title)
+            .str("description", a.description)
+            .str("action", a.action)
+            .str("actionArg", a.actionArg)
+            .str("actionType", a.actionType)
+            .endObject();
+    }
+    out.endArray();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
+    int64_t id = 0;
+    if (!parseInt(req.path.substr(std::string("/rest/GameService/activity/").size()), id, 1, 1000000)) {
+        return status(404, "no such activity");
+    }
+    const ActivityInfo* a = Catalog::activity(static_cast<int>(id));
+    if (!a) return status(404, "no such activity");
+    int64_t day = today();
+    if (req.method == "GET") {
+        if (a->actionType == "client") return status(409, "client activity has no start");
+        bool first = !db_.activityStarted(user, a->id, day);
+        db_.activityStart(user, a->id, day);
+        int64_t bonus = 0;
+        if (first && a->startBonus > 0) {
+            bonus = a->startBonus;
+            db_.addScore(user, bonus);
+        }
+        JsonOut out;
+        out.beginObject()
+            .num("score", bonus)
+            .str("action", a->startAction)
+            .str("actionArg", a->startActionArg);
+        out.endObject();
+        return ok(out.text());
+    }
+    if (a->actionType != "client" && !db_.activityStarted(user, a->id, day)) {
+        return status(409, "activity not started");
+    }
+    std::string message;
+    bool rewarded = db_.activityReward(user, a->id, day);
+    if (rewarded && a->reward > 0) {
+        db_.addScore(user, a->reward);
+        message = "恭喜获得" + std::to_string(a->reward) + "筹码";
+    } else if (!rewarded) {
+        message = "今天已经领取过了";
+    }
+    auto u = db_.user(user);
+    JsonOut out;
+    out.beginObject().num("score", u ? u->score : 0).str("message", message).boolean("reload", rewarded);
+    out.endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::scoreRank(const LobbyRequest& req, int) {
+    std::string type = param(req, "type");
+    std::vector<RankRow> rows;
+    int64_t day = today();
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    int64_t dayStart = day * 86400 - tm.tm_gmtoff;
+    if (type == "total") {
+        rows = db_.rankTotal(20);
+    } else if (type == "day") {
+        rows = db_.rankSince(dayStart, 20);
+    } else if (type == "week") {
+        int sinceMonday = (tm.tm_wday + 6) % 7;
+        rows = db_.rankSince(dayStart - sinceMonday * 86400LL, 20);
+    } else {
+        return status(400, "type must be day, week or total");
+    }
+    JsonOut out;
+    writeRank(out, rows);
+    return ok(out.text());
+}
+
+LobbyReply Lobby::scores(const LobbyRequest& req, int user) {
+    int64_t offset = 0, size = 0;
+    if (!parseInt(param(req, "pageOffset"), offset, 0, 1000000000) ||
+        !parseInt(param(req, "pageSize"), size, 1, 100)) {
+        return status(400, "pageOffset 0 or more, pageSize 1 to 100");
+    }
+    auto rows = db_.scores(user, offset, size);
+    JsonOut out;
+    out.beginObject().key("results").beginArray();
+    for (auto& r : rows)
+        out.beginObject().str("time", timeText(r.time)).str("name", r.name).num("value", r.value).endObject();
+    out.endArray()
+        .num("count", static_cast<int64_t>(rows.size()))
+        .num("total", db_.scoreCount(user))
+        .endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::rooms(const LobbyRequest& req, int) {
+    int64_t type = 0;
+    if (!parseInt(param(req, "type"), type, -1000000, 1000000)) return status(400, "type must be a number");
+    JsonOut out;
+    out.beginArray();
+    for (auto& r : db_.rooms()) {
+        const ZoneInfo* z = Catalog::zone(r.zoneId);
+        if (!z || z->type != type) continue;
+        out.beginObject()
+            .num("id", r.id)
+            .num("owner", r.owner)
+            .num("members", roomMembers_ ? roomMembers_(r.id) : 0)
+            .num("zoneId", r.zoneId)
+            .num("zoneType", z->type)
+            .endObject();
+    }
+    out.endArray();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::createRoom(const LobbyRequest& req, int user) {
+    int64_t zoneId = 0;
+    if (!parseInt(param(req, "zoneId"), zoneId, 1, 1000000)) return status(400, "zoneId must be a number");
+    const ZoneInfo* z = Catalog::zone(static_cast<int>(zoneId));
+    if (!z || z->mode != 1) return status(404, "no friend-room zone with this id");
+    if (db_.roomCountOf(user) >= 20) return status(429, "too many rooms");
+    int id = db_.createRoom(z->id, user, nowSeconds());
+    if (id == 0) return status(500, "cannot create room");
+    JsonOut out;
+    out.beginObject().num("id", id).num("zoneId", z->id).endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::joinRoom(const LobbyRequest& req, int) {
+    int64_t id = 0;
+    if (!parseInt(req.path.substr(std::string("/rest/GameService/room/").size()), id, 1, 1000000000)) {
+        return status(404, "no such room");
+    }
+    auto r = db_.room(static_cast<int>(id));
+    if (!r) return status(404, "no such room");
+    JsonOut out;
+    out.beginObject();
+    // Rooms of the first friend zone name their address; the others leave it to the zone's.
+    if (r->zoneId == 9) out.str("address", zoneAddress(r->zoneId) + "@" + std::to_string(r->id));
+    out.num("id", r->id).num("zoneId", r->zoneId).endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::zoneAddressReply(const LobbyRequest& req, int) {
+    int64_t id = 0;
+    if (!parseInt(param(req, "id"), id, 1, 1000000)) return status(400, "id must be a number");
+    const ZoneInfo* z = Catalog::zone(static_cast<int>(id));
+    if (!z || !z->hasTable) return status(404, "no table zone with this id");
+    JsonOut out;
+    out.beginObject().str("url", zoneAddress(z->id)).endObject();
+    return ok(out.text());
+}
+
+// ---- payments ----
+
+std::string Lobby::receiptFor(const std::string& orderNum, int userId, int productId) const {
+    return Crypto::hmacHex(config_.storeKey,
+                           orderNum + "|" + std::to_string(userId) + "|" + std::to_string(productId));
+}
+
+LobbyReply Lobby::pay(const LobbyRequest& req, int user) {
+    int64_t itemId = 0;
+    if (!parseInt(param(req, "itemId"), itemId, 1, 1000000)) return status(400, "itemId must be a number");
+    if (param(req, "itemType") != "product") return status(400, "itemType must be product");
+    std::string payType = param(req, "payType");
+    if (payType != "iap" && payType != "weixinpay") return status(400, "unknown payType");
+    const ProductInfo* p = Catalog::product(static_cast<int>(itemId));
+    if (!p) return status(404, "no such product");
+    OrderRow o;
+    o.orderNum = "KEL" + Crypto::randomDigits(12);
+    o.userId = user;
+    o.productId = p->id;
+    o.quantity = p->quantity;
+    o.productType = p->type;
+    if (!db_.createOrder(o, nowSeconds())) return status(500, "cannot create order");
+    // The dev store pays at once: the payment function gets the order and the store's signed receipt.
+    JsonOut out;
+    out.beginObject()
+        .str("action", payType)
+        .str("actionArg", o.orderNum + " " + receiptFor(o.orderNum, user, p->id))
+        .str("orderNum", o.orderNum)
+        .endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::payResult(const LobbyRequest& req, int user) {
+    std::string orderNum = param(req, "orderNum");
+    auto o = db_.order(orderNum);
+    if (orderNum.empty() || !o || o->userId != user) return status(404, "no such order");
+    if (!Crypto::equalConstantTime(param(req, "receipt"), receiptFor(o->orderNum, o->userId, o->productId))) {
+        return status(422, "invalid receipt");
+    }
+    bool credited = false;
+    if (db_.markPaid(o->orderNum)) {
+        credited = true;
+        if (o->productType == "ticket") {
+            db_.addTickets(user, o->quantity);
+        } else {
+            db_.addScore(user, o->quantity);
+        }
+        Log::line("pay_result: order " + o->orderNum + " credited " + std::to_string(o->quantity) + " " +
+                  o->productType + " to user " + std::to_string(user));
+    } else {
+        Log::line("pay_result: order " + o->orderNum + " already paid, nothing credited");
+    }
+    auto u = db_.user(user);
+    JsonOut out;
+    out.beginObject().num("score", u ? u->score : 0).boolean("credited", credited).endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::dayGift(const LobbyRequest&, int user) {
+    auto u = db_.user(user);
+    if (!u) return status(403, "login required");
+    int day = giftDayOf(*u);
+    if (day < 1) return status(409, "today's gift was collected");
+    int64_t value = Catalog::dailyGifts()[static_cast<size_t>(day - 1)];
+    db_.setGift(user, today(), day);
+    int64_t score = db_.addScore(user, value);
+    JsonOut out;
+    out.beginObject().num("score", score).num("value", value).num("giftDay", day).endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::applications(const LobbyRequest&, int) {
+    JsonOut out;
+    out.beginArray()
+        .beginObject()
+        .num("id", 1)
+        .str("title", "欢乐斗地主")
+        .str("icon", "icon_app1.png")
+        .str("url", "http://127.0.0.1/apps/doudizhu")
+        .endObject()
+        .beginObject()
+        .num("id", 2)
+        .str("title", "麻将大厅")
+        .str("icon", "icon_app2.png")
+        .str("url", "http://127.0.0.1/apps/majiang")
+        .endObject()
+        .endArray();
+    return ok(out.text());
+}
+
+}  // namespace devserver

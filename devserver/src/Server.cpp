@@ -1,0 +1,659 @@
+#include "Server.h"
+
+#include <rapidjson/document.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "Catalog.h"
+#include "Crypto.h"
+#include "Database.h"
+#include "Lobby.h"
+#include "Log.h"
+#include "Table.h"
+
+namespace devserver {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string urlDecode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out.push_back(' ');
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+void parseForm(const std::string& text, std::map<std::string, std::string>& out) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t amp = text.find('&', pos);
+        if (amp == std::string::npos) amp = text.size();
+        std::string pair = text.substr(pos, amp - pos);
+        if (!pair.empty()) {
+            size_t eq = pair.find('=');
+            std::string k = urlDecode(pair.substr(0, eq));
+            std::string v = eq == std::string::npos ? std::string() : urlDecode(pair.substr(eq + 1));
+            out.emplace(k, v);  // the first occurrence of a name wins
+        }
+        pos = amp + 1;
+    }
+}
+
+std::string cookieValue(const std::string& header, const std::string& name) {
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        std::string part = header.substr(pos, end - pos);
+        size_t b = part.find_first_not_of(' ');
+        if (b != std::string::npos) part = part.substr(b);
+        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+        pos = end + 1;
+    }
+    return std::string();
+}
+
+const char* kBotNames[] = {"小明", "阿强", "老王", "小美", "大卫", "莉莉", "阿飞", "小雪"};
+
+}  // namespace
+
+class WsSession;
+class HttpSession;
+
+struct TableKey {
+    int zoneId;
+    int roomId;
+    bool operator<(const TableKey& o) const {
+        return zoneId != o.zoneId ? zoneId < o.zoneId : roomId < o.roomId;
+    }
+};
+
+struct Server::Impl {
+    explicit Impl(ServerConfig c) : config(std::move(c)), lobby(config, db), acceptor(ioc) {}
+
+    // The table's view of the server: messages to connections, accounts, timers.
+    struct Host : TableHost {
+        Impl& impl;
+        TableKey key;
+        Host(Impl& i, TableKey k) : impl(i), key(k) {}
+        void sendTo(int playerId, const std::string& frame) override;
+        int64_t accountChips(int playerId) override {
+            auto u = impl.db.user(playerId);
+            return u ? u->score : 0;
+        }
+        bool claimSeat(int playerId) override { return impl.seatedUsers.insert(playerId).second; }
+        void releaseSeat(int playerId) override { impl.seatedUsers.erase(playerId); }
+        void chipsChanged(int playerId, int64_t delta, bool played, bool won) override {
+            const ZoneInfo* z = Catalog::zone(key.zoneId);
+            if (played) {
+                impl.db.recordHand(playerId, z ? z->name : std::string(), delta, true, won);
+            } else {
+                impl.db.addScore(playerId, delta);
+            }
+        }
+        uint64_t schedule(double seconds, std::function<void()> fn) override {
+            return impl.schedule(seconds, fn);
+        }
+        void cancel(uint64_t id) override { impl.cancelTimer(id); }
+        void log(const std::string& line) override { Log::line(line); }
+        void ranAway(int playerId) override { impl.db.addRunAway(playerId); }
+    };
+    struct TableSlot {
+        std::unique_ptr<Host> host;
+        std::unique_ptr<Table> table;
+    };
+
+    uint64_t schedule(double seconds, std::function<void()> fn) {
+        uint64_t id = ++nextTimer;
+        auto timer = std::make_shared<net::steady_timer>(ioc);
+        timer->expires_after(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6)));
+        timers[id] = timer;
+        timer->async_wait([this, id, fn = std::move(fn)](const beast::error_code& ec) {
+            auto it = timers.find(id);
+            if (it == timers.end()) return;  // cancelled
+            timers.erase(it);
+            if (!ec && !stopping) fn();
+        });
+        return id;
+    }
+    void cancelTimer(uint64_t id) {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        it->second->cancel();
+        timers.erase(it);
+    }
+
+    Table* table(TableKey key) {
+        auto it = tables.find(key);
+        if (it != tables.end()) return it->second.table.get();
+        const ZoneInfo* z = Catalog::zone(key.zoneId);
+        if (!z) return nullptr;
+        TableSettings s;
+        s.zoneId = key.zoneId;
+        s.roomId = key.roomId;
+        s.zoneName = z->name;
+        s.smallBlind = z->betScore;
+        s.bigBlind = z->betScore * 2;
+        s.minScore = z->minScore;
+        s.maxBuyIn = z->maxLoseScore;
+        s.turnSeconds = config.turnSeconds;
+        s.botDelay = config.botDelay;
+        s.handPause = config.handPause;
+        s.dealPause = config.dealPause;
+        s.resultPause = config.resultPause;
+        s.sendTimeout = config.sendTimeout;
+        s.recvTimeout = config.recvTimeout;
+        s.seed = config.seeded
+                     ? config.seed + static_cast<uint64_t>(key.zoneId) * 1000003u +
+                           static_cast<uint64_t>(key.roomId)
+                     : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+        TableSlot slot;
+        slot.host = std::make_unique<Host>(*this, key);
+        slot.table = std::make_unique<Table>(s, *slot.host);
+        Table* t = slot.table.get();
+        tables.emplace(key, std::move(slot));
+        int bots = std::clamp(config.bots, 0, Table::kSeats - 1);
+        for (int i = 0; i < bots; ++i) {
+            PlayerProfile p;
+            p.id = ++nextBotId;
+            p.name = "bot" + std::to_string(p.id);
+            p.nickname = std::string(kBotNames[(p.id - 1) % 8]) + "(机器人)";
+            p.gender = p.id % 2;
+            p.bot = true;
+            t->addBot(p, static_cast<BotStyle>(i % 3));
+        }
+        Log::line("table " + std::to_string(key.zoneId) + "/" + std::to_string(key.roomId) + " opened with " +
+                  std::to_string(bots) + " bots");
+        return t;
+    }
+
+    void doAccept();
+    void attach(const std::shared_ptr<WsSession>& s);
+    void detach(WsSession* s);
+    void shutdown();
+
+    ServerConfig config;
+    Database db;
+    Lobby lobby;
+    net::io_context ioc{1};
+    tcp::acceptor acceptor;
+    std::string error;
+    int port = 0;
+    bool stopping = false;
+    std::thread thread;
+    std::map<TableKey, TableSlot> tables;
+    std::unordered_map<int, std::shared_ptr<WsSession>> sessions;  // by user id
+    std::vector<std::weak_ptr<HttpSession>> https;
+    std::set<int> seatedUsers;
+    std::map<uint64_t, std::shared_ptr<net::steady_timer>> timers;
+    uint64_t nextTimer = 0;
+    int nextBotId = 1000000;
+};
+
+// ---- WebSocket connection of one player to one table ----
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+  public:
+    WsSession(Server::Impl& impl, tcp::socket socket, int userId, TableKey key)
+        : impl_(impl), ws_(std::move(socket)), timer_(impl.ioc), userId_(userId), key_(key) {}
+
+    int userId() const { return userId_; }
+    TableKey key() const { return key_; }
+
+    void start(http::request<http::string_body> req) {
+        ws_.set_option(
+            websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
+        ws_.read_message_max(64 * 1024);
+        ws_.text(true);
+        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+    }
+
+    void send(const std::string& frame) {
+        if (closed_ || frame.size() < 2 || frame[0] != '{') return;
+        // Every message carries its sequence number as key "1".
+        std::string text =
+            "{\"1\":" + std::to_string(++seq_) + (frame.size() > 2 ? "," : "") + frame.substr(1);
+        queue_.push_back(std::move(text));
+        lastSend_ = Clock::now();
+        if (queue_.size() == 1 && accepted_) doWrite();
+    }
+
+    // Closes the connection; with `detached` the table has already been left.
+    void close(bool detached) {
+        if (detached) detached_ = true;
+        if (closed_) return;
+        closed_ = true;
+        timer_.cancel();
+        if (accepted_) {
+            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+        } else {
+            beast::error_code ec;
+            beast::get_lowest_layer(ws_).socket().close(ec);
+        }
+        finish();
+    }
+
+  private:
+    void onAccept(beast::error_code ec) {
+        if (ec || impl_.stopping) {
+            Log::line("ws: handshake of user " + std::to_string(userId_) + " failed: " + ec.message());
+            closed_ = true;
+            return;
+        }
+        accepted_ = true;
+        lastRecv_ = lastSend_ = Clock::now();
+        impl_.attach(shared_from_this());
+        doRead();
+        tick();
+    }
+
+    void doRead() {
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec) {
+            if (!closed_) {
+                Log::line("ws: user " + std::to_string(userId_) + " disconnected (" + ec.message() + ")");
+            }
+            closed_ = true;
+            finish();
+            return;
+        }
+        lastRecv_ = Clock::now();
+        std::string text = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        rapidjson::Document doc;
+        doc.Parse(text.c_str(), text.size());
+        if (doc.HasParseError() || !doc.IsObject() || !ws_.got_text()) {
+            Log::line("ws: malformed frame from user " + std::to_string(userId_) + " ignored (" +
+                      std::to_string(text.size()) + " bytes)");
+        } else {
+            auto t = doc.FindMember("7");
+            int type = (t != doc.MemberEnd() && t->value.IsInt()) ? t->value.GetInt() : -1;
+            if (type == 21) {
+                send("{\"7\":21}");
+            } else if (type != 22 && !detached_) {
+                if (Table* table = impl_.table(key_)) table->onMessage(userId_, doc);
+            }
+        }
+        if (!closed_) doRead();
+    }
+
+    void doWrite() {
+        ws_.async_write(net::buffer(queue_.front()),
+                        [self = shared_from_this()](beast::error_code ec, size_t) {
+                            self->queue_.pop_front();
+                            if (ec) {
+                                self->closed_ = true;
+                                self->finish();
+                                return;
+                            }
+                            if (!self->queue_.empty() && !self->closed_) self->doWrite();
+                        });
+    }
+
+    // Keep-alive: pings while the table is quiet, and drops a client that stays silent.
+    void tick() {
+        timer_.expires_after(std::chrono::seconds(1));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_) return;
+            auto now = Clock::now();
+            if (now - self->lastRecv_ > std::chrono::seconds(self->impl_.config.recvTimeout)) {
+                Log::line("ws: user " + std::to_string(self->userId_) + " silent for more than " +
+                          std::to_string(self->impl_.config.recvTimeout) + " s, dropped");
+                self->close(false);
+                return;
+            }
+            int interval = std::max(1, self->impl_.config.sendTimeout / 2);
+            if (now - self->lastSend_ >= std::chrono::seconds(interval)) self->send("{\"7\":21}");
+            self->tick();
+        });
+    }
+
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        timer_.cancel();
+        impl_.detach(this);
+    }
+
+    Server::Impl& impl_;
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    net::steady_timer timer_;
+    std::deque<std::string> queue_;
+    int userId_;
+    TableKey key_;
+    int64_t seq_ = 0;
+    bool accepted_ = false;
+    bool closed_ = false;
+    bool finished_ = false;
+    bool detached_ = false;
+    Clock::time_point lastRecv_, lastSend_;
+};
+
+void Server::Impl::Host::sendTo(int playerId, const std::string& frame) {
+    auto it = impl.sessions.find(playerId);
+    if (it == impl.sessions.end()) return;
+    TableKey k = it->second->key();
+    if (k.zoneId == key.zoneId && k.roomId == key.roomId) it->second->send(frame);
+}
+
+void Server::Impl::attach(const std::shared_ptr<WsSession>& s) {
+    auto old = sessions.find(s->userId());
+    if (old != sessions.end()) {
+        // One connection per player: the newer one wins.
+        std::shared_ptr<WsSession> previous = old->second;
+        sessions.erase(old);
+        if (Table* t = table(previous->key())) t->leave(previous->userId());
+        previous->close(true);
+    }
+    sessions[s->userId()] = s;
+    auto u = db.user(s->userId());
+    Table* t = table(s->key());
+    if (!u || !t) {
+        s->close(true);
+        return;
+    }
+    PlayerProfile p;
+    p.id = u->id;
+    p.name = u->name;
+    p.nickname = u->realName;
+    p.avatar = u->avatar;
+    p.gender = u->gender;
+    Log::line("ws: user " + std::to_string(p.id) + " joined table " + std::to_string(s->key().zoneId) + "/" +
+              std::to_string(s->key().roomId));
+    t->join(p);
+}
+
+void Server::Impl::detach(WsSession* s) {
+    auto it = sessions.find(s->userId());
+    if (it == sessions.end() || it->second.get() != s) return;
+    std::shared_ptr<WsSession> keep = it->second;
+    sessions.erase(it);
+    if (!stopping) {
+        if (Table* t = table(s->key())) t->leave(s->userId());
+    }
+}
+
+// ---- HTTP connection: lobby requests, or the upgrade to a table connection ----
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+  public:
+    HttpSession(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
+
+    void start() { doRead(); }
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+  private:
+    void doRead() {
+        parser_.emplace();
+        parser_->body_limit(64 * 1024);
+        stream_.expires_after(std::chrono::seconds(30));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec) {
+            if (ec != http::error::end_of_stream && ec != beast::error::timeout &&
+                ec != net::error::operation_aborted) {
+                Log::line("http: bad request ignored (" + ec.message() + ")");
+            }
+            close();
+            return;
+        }
+        if (impl_.stopping) return close();
+        auto& req = parser_->get();
+        if (websocket::is_upgrade(req)) return upgrade(parser_->release());
+        auto started = Clock::now();
+        LobbyRequest lr;
+        lr.method = std::string(req.method_string());
+        std::string target(req.target());
+        size_t q = target.find('?');
+        lr.path = target.substr(0, q);
+        if (q != std::string::npos) parseForm(target.substr(q + 1), lr.params);
+        if (req.method() == http::verb::post) parseForm(req.body(), lr.params);
+        lr.sessionId = cookieValue(std::string(req[http::field::cookie]), Lobby::kCookieName);
+        LobbyReply reply = impl_.lobby.handle(lr);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        char timing[32];
+        std::snprintf(timing, sizeof timing, "%.1f ms", ms);
+        Log::line("http: " + lr.method + " " + lr.path + " " + std::to_string(reply.status) + " user " +
+                  std::to_string(reply.userId) + " " + timing);
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), req.version());
+        res->set(http::field::server, "kelserver");
+        res->set(http::field::content_type, "application/json; charset=utf-8");
+        for (auto& c : reply.setCookies)
+            res->insert(http::field::set_cookie, c);
+        res->keep_alive(req.keep_alive());
+        res->body() = reply.body;
+        res->prepare_payload();
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code wec, size_t) {
+            if (wec || !res->keep_alive()) return self->close();
+            self->doRead();
+        });
+    }
+
+    void refuse(http::request<http::string_body>& req, http::status st, const std::string& why) {
+        Log::line("ws: connection to " + std::string(req.target().substr(0, req.target().find(';'))) +
+                  " refused: " + why);
+        auto res = std::make_shared<http::response<http::string_body>>(st, req.version());
+        res->set(http::field::server, "kelserver");
+        res->keep_alive(false);
+        res->body() = why;
+        res->prepare_payload();
+        http::async_write(stream_, *res,
+                          [self = shared_from_this(), res](beast::error_code, size_t) { self->close(); });
+    }
+
+    // Table address: "/TolvSocketBean/<zone>[@<room>];jsessionid=<token>".
+    void upgrade(http::request<http::string_body> req) {
+        std::string target(req.target());
+        const std::string marker = ";jsessionid=";
+        size_t m = target.find(marker);
+        if (m == std::string::npos) return refuse(req, http::status::forbidden, "no token");
+        std::string token = target.substr(m + marker.size());
+        std::string path = target.substr(0, m);
+        const std::string base = "/TolvSocketBean/";
+        if (path.rfind(base, 0) != 0) return refuse(req, http::status::not_found, "unknown path");
+        std::string where = path.substr(base.size());
+        int zoneId = 0, roomId = 0;
+        size_t at = where.find('@');
+        try {
+            size_t used = 0;
+            zoneId = std::stoi(where.substr(0, at), &used);
+            if (used != where.substr(0, at).size()) throw std::invalid_argument("zone");
+            if (at != std::string::npos) {
+                std::string room = where.substr(at + 1);
+                roomId = std::stoi(room, &used);
+                if (used != room.size() || roomId < 0) throw std::invalid_argument("room");
+            }
+        } catch (const std::exception&) {
+            return refuse(req, http::status::not_found, "bad table address");
+        }
+        const ZoneInfo* z = Catalog::zone(zoneId);
+        if (!z || !z->hasTable) return refuse(req, http::status::not_found, "no table zone");
+        if (roomId > 0) {
+            auto r = impl_.db.room(roomId);
+            if (!r || r->zoneId != zoneId) return refuse(req, http::status::not_found, "no such room");
+        }
+        int user = impl_.lobby.userForToken(token);
+        if (user == 0) return refuse(req, http::status::forbidden, "unknown or expired token");
+        stream_.expires_never();
+        auto ws =
+            std::make_shared<WsSession>(impl_, stream_.release_socket(), user, TableKey{zoneId, roomId});
+        ws->start(std::move(req));
+    }
+
+    Server::Impl& impl_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+void Server::Impl::doAccept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (!ec) {
+            auto s = std::make_shared<HttpSession>(*this, std::move(socket));
+            https.erase(std::remove_if(https.begin(), https.end(), [](auto& w) { return w.expired(); }),
+                        https.end());
+            https.push_back(s);
+            s->start();
+        }
+        doAccept();
+    });
+}
+
+void Server::Impl::shutdown() {
+    if (stopping) return;
+    stopping = true;
+    Log::line("stopping");
+    beast::error_code ec;
+    acceptor.close(ec);
+    for (auto& [key, slot] : tables)
+        slot.table->shutdown();
+    for (auto& [id, t] : timers)
+        t->cancel();
+    timers.clear();
+    auto open = sessions;
+    sessions.clear();
+    for (auto& [id, s] : open)
+        s->close(true);
+    for (auto& w : https) {
+        if (auto h = w.lock()) h->close();
+    }
+    https.clear();
+    // Gives the closing handshakes a moment, then ends the loop.
+    auto fallback = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(100));
+    fallback->async_wait([this, fallback](beast::error_code) { ioc.stop(); });
+}
+
+Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+Server::~Server() {
+    stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->tables.clear();
+}
+
+bool Server::start() {
+    if (!Crypto::init()) {
+        impl_->error = "libsodium cannot start";
+        return false;
+    }
+    if (!impl_->db.open(impl_->config.dbPath)) {
+        impl_->error = "database " + impl_->config.dbPath + ": " + impl_->db.lastError();
+        return false;
+    }
+    impl_->lobby.seedAccounts();
+    beast::error_code ec;
+    auto address = net::ip::make_address(impl_->config.host, ec);
+    if (ec) {
+        impl_->error = "bad listen address " + impl_->config.host;
+        return false;
+    }
+    tcp::endpoint ep(address, static_cast<unsigned short>(impl_->config.port));
+    impl_->acceptor.open(ep.protocol(), ec);
+    if (!ec) impl_->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) impl_->acceptor.bind(ep, ec);
+    if (!ec) impl_->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        impl_->error = "cannot listen on " + impl_->config.host + ":" + std::to_string(impl_->config.port) +
+                       ": " + ec.message();
+        return false;
+    }
+    impl_->port = impl_->acceptor.local_endpoint().port();
+    std::string host = impl_->config.host == "0.0.0.0" ? "127.0.0.1" : impl_->config.host;
+    impl_->lobby.setGameBase("ws://" + host + ":" + std::to_string(impl_->port));
+    Impl* impl = impl_.get();
+    impl_->lobby.setLiveCounts(
+        [impl](int zoneId) {
+            int n = 0;
+            for (auto& [key, slot] : impl->tables) {
+                if (key.zoneId == zoneId) n += slot.table->playersInRoom();
+            }
+            return n;
+        },
+        [impl](int roomId) {
+            int n = 0;
+            for (auto& [key, slot] : impl->tables) {
+                if (key.roomId == roomId) n += slot.table->humansInRoom();
+            }
+            return n;
+        });
+    impl_->doAccept();
+    Log::line("listening on " + host + ":" + std::to_string(impl_->port) + ", database " +
+              impl_->config.dbPath);
+    return true;
+}
+
+const std::string& Server::error() const {
+    return impl_->error;
+}
+int Server::port() const {
+    return impl_->port;
+}
+
+void Server::run(bool handleSignals) {
+    std::unique_ptr<net::signal_set> signals;
+    if (handleSignals) {
+        signals = std::make_unique<net::signal_set>(impl_->ioc, SIGINT, SIGTERM);
+        signals->async_wait([this](beast::error_code ec, int sig) {
+            if (!ec) Log::line("signal " + std::to_string(sig));
+            impl_->shutdown();
+        });
+    }
+    impl_->ioc.run();
+    Log::line("stopped");
+}
+
+void Server::runInBackground() {
+    impl_->thread = std::thread([this]() { impl_->ioc.run(); });
+}
+
+void Server::stop() {
+    net::post(impl_->ioc, [impl = impl_.get()]() { impl->shutdown(); });
+}
+
+}  // namespace devserver

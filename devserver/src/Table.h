@@ -1,0 +1,183 @@
+#pragma once
+// One six-seat no-limit Texas Hold'em table of the game server, independent of the network:
+// it receives the table protocol's outbound client messages and answers through its host.
+#include <rapidjson/document.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Bot.h"
+
+namespace devserver {
+
+struct TableSettings {
+    int zoneId = 0;
+    int roomId = 0;
+    std::string zoneName;
+    int64_t smallBlind = 5;
+    int64_t bigBlind = 10;
+    int64_t minScore = 0;  // chips an account needs to sit down
+    int64_t maxBuyIn = 0;  // largest stack taken to the table; 0: a hundred big blinds
+    double turnSeconds = 40;
+    double botDelay = 1.0;
+    double handPause = 3.0;    // before a hand starts
+    double dealPause = 1.0;    // after public cards, before betting goes on
+    double resultPause = 4.0;  // between the results and the end of the hand
+    int sendTimeout = 5;
+    int recvTimeout = 20;
+    uint64_t seed = 1;
+    bool botsPlayAlone = false;  // false: hands start only while a person is in the room
+};
+
+struct PlayerProfile {
+    int id = 0;
+    std::string name;
+    std::string nickname;
+    std::string avatar;
+    int gender = 0;
+    bool bot = false;
+};
+
+// What a table needs from its surroundings. All calls come from the table's own thread.
+class TableHost {
+  public:
+    virtual ~TableHost() = default;
+    virtual void sendTo(int playerId, const std::string& frame) = 0;
+    virtual int64_t accountChips(int playerId) = 0;
+    // False when the player already holds a seat at another table.
+    virtual bool claimSeat(int playerId) = 0;
+    virtual void releaseSeat(int playerId) = 0;
+    // The net result of one hand for a seated player (also tips, with played false).
+    virtual void chipsChanged(int playerId, int64_t delta, bool played, bool won) = 0;
+    virtual uint64_t schedule(double seconds, std::function<void()> fn) = 0;
+    virtual void cancel(uint64_t timerId) = 0;
+    virtual void log(const std::string& line) = 0;
+    virtual void handFinished() {}
+    // The player left or stood up while still in a hand.
+    virtual void ranAway(int) {}
+};
+
+class Table {
+  public:
+    Table(TableSettings settings, TableHost& host);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const TableSettings& settings() const { return settings_; }
+    // A player enters the room: "info" to him, "join" to the others.
+    void join(const PlayerProfile& profile);
+    // A player leaves the room (disconnect): folds, gives up the seat, "leave" to the others.
+    void leave(int playerId);
+    // One client frame, already parsed; "recv" and "ping" are the connection's business.
+    void onMessage(int playerId, const rapidjson::Value& msg);
+    // A computer player joins and sits down.
+    void addBot(const PlayerProfile& profile, BotStyle style);
+    // Cancels every timer; the table does nothing afterwards.
+    void shutdown();
+
+    int playersInRoom() const;
+    int humansInRoom() const;
+    int seatedCount() const;
+    bool handInProgress() const { return inHand_; }
+    int64_t handsPlayed() const { return handsPlayed_; }
+    int64_t stackOf(int playerId) const;
+    int positionOf(int playerId) const;
+
+    static constexpr int kSeats = 6;
+    static constexpr int64_t kTip = 20;
+
+  private:
+    struct RoomPlayer {
+        PlayerProfile profile;
+        int position = 0;  // 1..6, 0 not seated
+        BotStyle style = BotStyle::Cautious;
+    };
+    struct Seat {
+        int playerId = 0;  // 0: empty
+        bool bot = false;
+        BotStyle style = BotStyle::Cautious;
+        bool ghost = false;  // the player stood up or left during the hand; cleared at its end
+        int64_t stack = 0;
+        bool inHand = false;
+        bool folded = false;
+        bool allIn = false;
+        bool acted = false;
+        int64_t roundBet = 0;
+        int64_t totalBet = 0;
+        int64_t handStartStack = 0;
+        int cards[2] = {-1, -1};
+    };
+
+    RoomPlayer* findPlayer(int id);
+    const RoomPlayer* findPlayer(int id) const;
+    int seatOf(int playerId) const;
+    void broadcast(const std::string& frame);
+    std::string playerObject(const RoomPlayer& p, int type) const;
+    void writePlayer(class JsonOut& out, const RoomPlayer& p) const;
+    int playerStatus(const RoomPlayer& p) const;
+    std::vector<int64_t> potAmounts() const;
+
+    void sitDown(int playerId);
+    void standUp(int playerId, bool leaving);
+    void onBet(int playerId, const rapidjson::Value& msg);
+    void onPlayerInfo(int playerId, const rapidjson::Value& msg);
+    void onChat(int playerId, const rapidjson::Value& msg);
+    void onReward(int playerId);
+    void sendAlert(int playerId, const std::string& text);
+
+    void maybeScheduleHand();
+    void startHand();
+    int nextSeat(int from, const std::function<bool(const Seat&)>& pred) const;
+    void putChips(int seat, int64_t amount);
+    void sendBeted(int seat, int betType);
+    void promptTurn();
+    bool roundComplete() const;
+    bool canRaise(const Seat& s) const;
+    std::vector<int64_t> raiseOffers(const Seat& s) const;
+    // Applies an action of the seat to act; false when it is refused.
+    bool applyAction(int seat, int betType, int64_t chips);
+    void afterAction();
+    void onTurnTimeout(uint64_t handNo, int seat);
+    void botAct(uint64_t handNo, int seat);
+    void returnUncalled();
+    void endStreet();
+    void dealStreet();
+    void showdown(bool contested);
+    void finishHand();
+    int activeCount() const;     // in the hand, not folded, not all in
+    int remainingCount() const;  // in the hand, not folded
+    uint64_t addTimer(double seconds, std::function<void()> fn);
+    void scheduleStep(double seconds, std::function<void()> fn);
+    void cancelTurnTimers();
+
+    TableSettings settings_;
+    TableHost& host_;
+    std::mt19937_64 rng_;
+    std::vector<RoomPlayer> players_;
+    std::array<Seat, kSeats> seats_;
+    bool stopped_ = false;
+    bool inHand_ = false;
+    bool startScheduled_ = false;
+    uint64_t handNo_ = 0;
+    int64_t handsPlayed_ = 0;
+    int street_ = 0;  // 0 pre-flop, 1 flop, 2 turn, 3 river
+    std::vector<int> deck_;
+    size_t deckPos_ = 0;
+    std::vector<int> board_;
+    int dealer_ = -1;  // seat index
+    int toAct_ = -1;
+    int64_t currentBet_ = 0;
+    int64_t minRaise_ = 0;
+    std::vector<int64_t> settledPots_;
+    std::vector<uint64_t> timers_;
+    uint64_t turnTimer_ = 0;
+    uint64_t botTimer_ = 0;
+};
+
+}  // namespace devserver

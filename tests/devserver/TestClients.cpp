@@ -1,0 +1,253 @@
+#include "TestClients.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+
+#include "Log.h"
+
+namespace devtest {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+rapidjson::Document HttpResult::json() const {
+    return parse(body);
+}
+
+rapidjson::Document parse(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str(), text.size());
+    return d;
+}
+
+int typeOf(const std::string& frame) {
+    auto d = parse(frame);
+    if (!d.IsObject() || !d.HasMember("7") || !d["7"].IsInt()) return -1;
+    return d["7"].GetInt();
+}
+
+std::string encode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+static std::string formOf(const std::map<std::string, std::string>& params) {
+    std::string out;
+    for (auto& [k, v] : params) {
+        if (!out.empty()) out += "&";
+        out += encode(k) + "=" + encode(v);
+    }
+    return out;
+}
+
+HttpResult HttpClient::get(const std::string& path, const std::map<std::string, std::string>& params) {
+    std::string target = path;
+    if (!params.empty()) target += (path.find('?') == std::string::npos ? "?" : "&") + formOf(params);
+    return request(false, target, "");
+}
+
+HttpResult HttpClient::post(const std::string& path, const std::map<std::string, std::string>& params) {
+    return request(true, path, formOf(params));
+}
+
+HttpResult HttpClient::request(bool post, const std::string& target, const std::string& body) {
+    HttpResult result;
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    beast::error_code ec;
+    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)), ec);
+    if (ec) return result;
+    http::request<http::string_body> req{post ? http::verb::post : http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (!session_.empty()) req.set(http::field::cookie, "JSESSIONID=" + session_);
+    if (post) {
+        req.set(http::field::content_type, "application/x-www-form-urlencoded");
+        req.body() = body;
+    }
+    req.prepare_payload();
+    http::write(stream, req, ec);
+    if (ec) return result;
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res, ec);
+    if (ec) return result;
+    result.status = static_cast<int>(res.result_int());
+    result.body = res.body();
+    for (auto it = res.find(http::field::set_cookie);
+         it != res.end() && it->name() == http::field::set_cookie; ++it) {
+        std::string c(it->value());
+        result.setCookies.push_back(c);
+        if (c.rfind("JSESSIONID=", 0) == 0) session_ = c.substr(11, c.find(';') - 11);
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    return result;
+}
+
+struct WsClient::Impl {
+    net::io_context ioc;
+    websocket::stream<beast::tcp_stream> ws{ioc};
+    beast::flat_buffer buffer;
+    std::deque<std::string> frames;
+    std::vector<std::string> all;
+    bool closed = false;
+    bool open = false;
+
+    void startRead() {
+        ws.async_read(buffer, [this](beast::error_code ec, size_t) {
+            if (ec) {
+                closed = true;
+                return;
+            }
+            std::string text = beast::buffers_to_string(buffer.data());
+            buffer.consume(buffer.size());
+            frames.push_back(text);
+            all.push_back(text);
+            startRead();
+        });
+    }
+
+    std::optional<std::string> pop(double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
+        while (frames.empty() && !closed) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) break;
+            if (ioc.stopped()) ioc.restart();
+            ioc.run_one_for(deadline - now);
+        }
+        if (frames.empty()) return std::nullopt;
+        std::string f = frames.front();
+        frames.pop_front();
+        return f;
+    }
+};
+
+WsClient::WsClient() : impl_(std::make_unique<Impl>()) {}
+
+WsClient::~WsClient() {
+    if (impl_->open && !impl_->closed) {
+        beast::error_code ec;
+        beast::get_lowest_layer(impl_->ws).socket().close(ec);
+    }
+}
+
+bool WsClient::connect(int port, const std::string& target) {
+    beast::error_code ec;
+    beast::get_lowest_layer(impl_->ws).connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    if (ec) return false;
+    websocket::response_type res;
+    impl_->ws.handshake(res, "127.0.0.1:" + std::to_string(port), target, ec);
+    if (ec) return false;
+    impl_->open = true;
+    impl_->ws.text(true);
+    impl_->startRead();
+    return true;
+}
+
+void WsClient::send(const std::string& text) {
+    beast::error_code ec;
+    impl_->ws.write(net::buffer(text), ec);
+}
+
+std::optional<std::string> WsClient::next(double seconds, bool skipPings) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
+    while (true) {
+        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        auto f = impl_->pop(left);
+        if (!f) return f;
+        if (skipPings && typeOf(*f) == 21) continue;
+        return f;
+    }
+}
+
+std::optional<std::string> WsClient::nextOfType(int type, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
+    while (true) {
+        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        auto f = impl_->pop(left);
+        if (!f) return f;
+        if (typeOf(*f) == type) return f;
+    }
+}
+
+bool WsClient::closedByPeer(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
+    while (!impl_->closed && std::chrono::steady_clock::now() < deadline)
+        impl_->pop(0.05);
+    return impl_->closed;
+}
+
+const std::vector<std::string>& WsClient::received() const {
+    return impl_->all;
+}
+
+int upgradeStatus(int port, const std::string& target) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    beast::error_code ec;
+    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    if (ec) return 0;
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::connection, "Upgrade");
+    req.set(http::field::upgrade, "websocket");
+    req.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    req.set(http::field::sec_websocket_version, "13");
+    http::write(stream, req, ec);
+    if (ec) return 0;
+    beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> res;
+    res.skip(true);
+    http::read_header(stream, buffer, res, ec);
+    if (ec) return 0;
+    return static_cast<int>(res.get().result_int());
+}
+
+devserver::ServerConfig quickConfig() {
+    devserver::ServerConfig c;
+    c.host = "127.0.0.1";
+    c.port = 0;
+    c.dbPath = ":memory:";
+    c.seed = 42;
+    c.seeded = true;
+    c.bots = 0;
+    c.turnSeconds = 30;
+    c.botDelay = 0;
+    c.handPause = 0;
+    c.dealPause = 0;
+    c.resultPause = 0;
+    c.smsCode = "246810";
+    c.storeKey = "test-store-key";
+    c.devPassword = "test-dev-pass";
+    return c;
+}
+
+std::unique_ptr<devserver::Server> startServer(devserver::ServerConfig config) {
+    devserver::Log::setQuiet(true);
+    auto s = std::make_unique<devserver::Server>(config);
+    if (!s->start()) return nullptr;
+    s->runInBackground();
+    return s;
+}
+
+}  // namespace devtest
