@@ -3,7 +3,12 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
+#include "data/KelManager.h"
+#include "engine/base/Log.h"
+#include "engine/event/NotificationCenter.h"
+#include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/bridge/FunctionFactory.h"
 
 const char* const AppDelegate::kFirstLayout = "layout/loading.kel";
 
@@ -47,8 +52,32 @@ void AppDelegate::applicationWillEnterForeground() {
     engine::AudioEngine::resumeAll();
 }
 
-void AppDelegate::onPaySuccess(std::string, std::string) {}
+// Confirms a store payment to the lobby server; the reply is never cancelled (no screen owns it).
+void AppDelegate::onPaySuccess(std::string orderNum, std::string receipt) {
+    kel::KelDirector::Params params{{"orderNum", orderNum}, {"receipt", receipt}};
+    kel::KelDirector::getInstance()->httpPostGetJson(
+        "/rest/GameService/pay_result", params,
+        [](int status, rapidjson::Document& doc) {
+            engine::log("result %d", status);
+            if (status != 200) return;
+            kel::KelManager::getInstance()->getUser()->score = int64_t(kel::JsonUtil::getInt64(&doc, "score"));
+            engine::NotificationCenter::getInstance()->postNotification("refreshData");
+        },
+        nullptr);
+}
 
 void AppDelegate::registerNativeFunctions() {
-    // "iap_callback" joins the function bridge with the shop screens.
+    // The store reports every payment here: "paysuccess ORDER RECEIPT", or any other first word on failure.
+    fn::FunctionFactory::getInstance()->addFunction(
+        "iap_callback",
+        [this](std::string text) {
+            std::vector<std::string> words = fn::Function::splitString(text, " ");
+            if (!words.empty() && words[0] == "paysuccess") {
+                kel::KelManager::getInstance()->adTypes.clear();
+                onPaySuccess(words.size() > 1 ? words[1] : std::string(), words.size() > 2 ? words[2] : std::string());
+            }
+            fn::FunctionFactory::getInstance()->invoke("iap_exit", text);
+            return std::string();
+        },
+        this);
 }
