@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <memory>
 
 #include "engine/audio/AudioBackend.h"
@@ -31,7 +32,7 @@ class DirectorTest : public FrameworkTest {
   protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        engine::UserDefault::setStorePath(std::string(KEL_TEST_BINARY_DIR) + "/framework_settings.db");
+        engine::UserDefault::setStorePath(std::string(KEL_TEST_BINARY_DIR) + "/framework_settings-" + std::to_string(getpid()) + ".db");
         auto* ud = engine::UserDefault::getInstance();
         ud->deleteValueForKey("EffectsVolume");
         ud->deleteValueForKey("MusicVolume");

@@ -1,0 +1,194 @@
+#include "engine/assets/FontCache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <unistd.h>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kFontCandidates[] = {
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",  // draws Latin and Chinese
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+bool readable(const std::string& path) {
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
+
+bool hasFontExtension(const std::string& name) {
+    auto ends = [&](const char* ext) {
+        size_t n = std::char_traits<char>::length(ext);
+        return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
+    };
+    return ends(".ttf") || ends(".ttc") || ends(".otf") || ends(".TTF");
+}
+
+}  // namespace
+
+struct FontCache::Impl {
+    struct Face {
+        std::string path;
+        FT_Face face = nullptr;
+        float unitsPerEm = 1000;
+        float setSize = -1;  // size the face is set to for rasterising
+        std::unordered_map<uint32_t, FT_UInt> glyphIndex;
+        std::unordered_map<uint32_t, float> advanceUnits;  // advance in font units by code point
+    };
+    FT_Library library = nullptr;
+    std::vector<Face> faces;
+    std::unordered_map<std::string, int> byPath;
+    int fallback = -2;  // not opened yet
+
+    FT_UInt indexOf(Face& f, uint32_t cp) {
+        auto it = f.glyphIndex.find(cp);
+        if (it != f.glyphIndex.end()) return it->second;
+        FT_UInt idx = FT_Get_Char_Index(f.face, cp);
+        f.glyphIndex.emplace(cp, idx);
+        return idx;
+    }
+};
+
+FontCache* FontCache::getInstance() {
+    static FontCache instance;
+    return &instance;
+}
+
+FontCache::FontCache() : m_impl(new Impl) {
+    if (FT_Init_FreeType(&m_impl->library) != 0) {
+        log("FontCache: FreeType failed to start");
+        m_impl->library = nullptr;
+    }
+}
+
+FontCache::~FontCache() {
+    for (auto& f : m_impl->faces)
+        if (f.face) FT_Done_Face(f.face);
+    if (m_impl->library) FT_Done_FreeType(m_impl->library);
+}
+
+const std::string& FontCache::defaultFontPath() {
+    static const std::string path = [] {
+        for (const char* p : kFontCandidates)
+            if (readable(p)) return std::string(p);
+        return std::string(kFontCandidates[0]);
+    }();
+    return path;
+}
+
+std::string FontCache::resolveSystemFont(const std::string& name) const {
+    if (hasFontExtension(name)) {
+        std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+        if (readable(full)) return full;
+    }
+    return defaultFontPath();
+}
+
+std::string FontCache::resolveFontFile(const std::string& file) {
+    std::string full = file.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(file);
+    if (readable(full) && faceForPath(full) >= 0) return full;
+    log("FontCache: can't load font %s, using %s", file.c_str(), defaultFontPath().c_str());
+    return defaultFontPath();
+}
+
+int FontCache::faceForPath(const std::string& fullPath) {
+    auto it = m_impl->byPath.find(fullPath);
+    if (it != m_impl->byPath.end()) return it->second;
+    FT_Face face = nullptr;
+    if (!m_impl->library || !readable(fullPath) ||
+        FT_New_Face(m_impl->library, fullPath.c_str(), 0, &face) != 0) {
+        m_impl->byPath[fullPath] = -1;
+        return -1;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    Impl::Face f;
+    f.path = fullPath;
+    f.face = face;
+    f.unitsPerEm = face->units_per_EM > 0 ? float(face->units_per_EM) : 1000.f;
+    m_impl->faces.push_back(std::move(f));
+    int id = int(m_impl->faces.size()) - 1;
+    m_impl->byPath[fullPath] = id;
+    return id;
+}
+
+int FontCache::faceForCodepoint(int face, uint32_t codepoint) {
+    if (face >= 0 && m_impl->indexOf(m_impl->faces[size_t(face)], codepoint) != 0) return face;
+    if (m_impl->fallback == -2) m_impl->fallback = faceForPath(defaultFontPath());
+    int fb = m_impl->fallback;
+    if (fb >= 0 && fb != face && m_impl->indexOf(m_impl->faces[size_t(fb)], codepoint) != 0) return fb;
+    return face >= 0 ? face : fb;
+}
+
+FontMetrics FontCache::getMetrics(int face, float size) {
+    FontMetrics m;
+    if (face < 0 || size <= 0) return m;
+    auto& f = m_impl->faces[size_t(face)];
+    float k = size / f.unitsPerEm;
+    m.ascender = float(f.face->ascender) * k;
+    m.descender = float(f.face->descender) * k;
+    m.lineHeight = float(f.face->height) * k;
+    if (m.lineHeight <= 0) m.lineHeight = m.ascender - m.descender;
+    return m;
+}
+
+float FontCache::getAdvance(int face, uint32_t codepoint, float size) {
+    if (face < 0 || size <= 0) return 0;
+    auto& f = m_impl->faces[size_t(face)];
+    auto it = f.advanceUnits.find(codepoint);
+    float units = 0;
+    if (it != f.advanceUnits.end()) {
+        units = it->second;
+    } else {
+        // Outline advance in font units: no scaling, hinting or bitmap is needed to measure.
+        FT_Fixed adv = 0;
+        FT_UInt idx = m_impl->indexOf(f, codepoint);
+        if (FT_Get_Advance(f.face, idx, FT_LOAD_NO_SCALE, &adv) == 0) units = float(adv);
+        f.advanceUnits.emplace(codepoint, units);
+    }
+    return units * size / f.unitsPerEm;
+}
+
+float FontCache::getKerning(int face, uint32_t left, uint32_t right, float size) {
+    if (face < 0 || size <= 0) return 0;
+    auto& f = m_impl->faces[size_t(face)];
+    if (!FT_HAS_KERNING(f.face)) return 0;
+    FT_Vector v{0, 0};
+    if (FT_Get_Kerning(f.face, m_impl->indexOf(f, left), m_impl->indexOf(f, right), FT_KERNING_UNSCALED,
+                       &v) != 0)
+        return 0;
+    return float(v.x) * size / f.unitsPerEm;
+}
+
+GlyphBitmap FontCache::rasterize(int face, uint32_t codepoint, float size) {
+    GlyphBitmap out;
+    if (face < 0 || size <= 0) return out;
+    auto& f = m_impl->faces[size_t(face)];
+    if (f.setSize != size) {
+        if (FT_Set_Char_Size(f.face, 0, FT_F26Dot6(size * 64), 72, 72) != 0) return out;
+        f.setSize = size;
+    }
+    if (FT_Load_Glyph(f.face, m_impl->indexOf(f, codepoint), FT_LOAD_RENDER) != 0) return out;
+    const FT_Bitmap& bm = f.face->glyph->bitmap;
+    out.width = int(bm.width);
+    out.height = int(bm.rows);
+    out.left = f.face->glyph->bitmap_left;
+    out.top = f.face->glyph->bitmap_top;
+    out.alpha.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.alpha[size_t(y) * size_t(out.width) + size_t(x)] = bm.buffer[y * bm.pitch + x];
+    return out;
+}
+
+const std::string& FontCache::getFacePath(int face) const {
+    static const std::string none;
+    return face >= 0 && size_t(face) < m_impl->faces.size() ? m_impl->faces[size_t(face)].path : none;
+}
+
+}  // namespace engine

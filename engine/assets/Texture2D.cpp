@@ -1,0 +1,89 @@
+#include "engine/assets/Texture2D.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+Texture2D* Texture2D::createWithFile(const std::string& fullPath) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* t = createWithData(bytes.data(), bytes.size());
+    if (t) t->m_path = fullPath;
+    return t;
+}
+
+Texture2D* Texture2D::createWithData(const unsigned char* data, size_t length) {
+    auto* t = new Texture2D();
+    if (!t->initWithData(data, length)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int height) {
+    auto* t = new Texture2D();
+    if (!t->initWithPixels(std::move(rgba), width, height)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+bool Texture2D::initWithData(const unsigned char* data, size_t length) {
+    if (!data || length == 0 || length > size_t(INT32_MAX)) return false;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(data, int(length), &w, &h, &channels, 4);
+    if (!pixels) return false;
+    std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return initWithPixels(std::move(rgba), w, h);
+}
+
+bool Texture2D::initWithPixels(std::vector<uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
+    m_pixels = std::move(rgba);
+    m_width = width;
+    m_height = height;
+    m_format = Director::getInstance()->getDefaultTexturePixelFormat();
+    return true;
+}
+
+Color4B Texture2D::getPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B(0, 0, 0, 0);
+    const uint8_t* p = &m_pixels[(size_t(y) * size_t(m_width) + size_t(x)) * 4];
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+unsigned Texture2D::getBitsPerPixel() const {
+    switch (m_format) {
+        case TexturePixelFormat::RGBA8888:
+            return 32;
+        case TexturePixelFormat::RGB888:
+            return 24;
+        case TexturePixelFormat::RGBA4444:
+        case TexturePixelFormat::RGB565:
+            return 16;
+        case TexturePixelFormat::A8:
+            return 8;
+    }
+    return 32;
+}
+
+size_t Texture2D::getByteSize() const {
+    return size_t(m_width) * size_t(m_height) * getBitsPerPixel() / 8;
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/core/Director.h"
+
+namespace engine {
+
+// A decoded image. Pixels are kept as RGBA8 (row 0 is the top row of the image) for the renderer; the
+// pixel format records the format the renderer should upload in (the director's default at creation).
+// Sizes are known without any graphics device: one pixel is one point.
+class Texture2D : public Ref {
+  public:
+    // Decodes a PNG or JPEG file (full path). Null when the file is missing or not an image.
+    static Texture2D* createWithFile(const std::string& fullPath);
+    // Decodes PNG or JPEG bytes held in memory.
+    static Texture2D* createWithData(const unsigned char* data, size_t length);
+    // Takes RGBA8 pixels (width * height * 4 bytes, top row first).
+    static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
+
+    bool initWithData(const unsigned char* data, size_t length);
+    bool initWithPixels(std::vector<uint8_t> rgba, int width, int height);
+
+    int getPixelsWide() const { return m_width; }
+    int getPixelsHigh() const { return m_height; }
+    Size getContentSize() const { return Size(float(m_width), float(m_height)); }
+    // RGBA8, width * height * 4 bytes, top row first.
+    const std::vector<uint8_t>& getPixels() const { return m_pixels; }
+    // Colour of one pixel (x from the left, y from the top); transparent black outside the image.
+    Color4B getPixel(int x, int y) const;
+    TexturePixelFormat getPixelFormat() const { return m_format; }
+    unsigned getBitsPerPixel() const;
+    // Bytes the texture takes in its pixel format.
+    size_t getByteSize() const;
+    // Full path of the file it came from ("" for textures made from memory).
+    const std::string& getPath() const { return m_path; }
+    void setPath(const std::string& path) { m_path = path; }
+
+  private:
+    Texture2D() = default;
+    int m_width = 0, m_height = 0;
+    std::vector<uint8_t> m_pixels;
+    TexturePixelFormat m_format = TexturePixelFormat::RGBA8888;
+    std::string m_path;
+};
+
+}  // namespace engine
