@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/ui/UI.h"
 #include "framework/reader/KelReader.h"
+#include "framework/reader/KelReaderSprites.h"
 
 namespace kel {
 
@@ -21,8 +21,7 @@ bool is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
-// A texture reference names a sprite frame when ".plist/" appears after its first character: the text up
-// to and including ".plist" is the sheet, the text after the slash the frame name.
+// Widgets take a texture as the frame name or file with its resource kind.
 struct WidgetTexture {
     std::string name;
     TextureResType type = TextureResType::LOCAL;
@@ -30,30 +29,8 @@ struct WidgetTexture {
 
 WidgetTexture widgetTexture(const char* text) {
     std::string ref = text ? text : "";
-    size_t at = ref.find(".plist/", 1);
-    if (ref.empty() || at == std::string::npos) return {ref, TextureResType::LOCAL};
-    std::string sheet = ref.substr(0, at + 6);
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-    return {ref.substr(at + 7), TextureResType::PLIST};
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
-
-uint8_t hexPair(const char* p) {
-    return uint8_t(hexDigit(p[0]) * 16 + hexDigit(p[1]));
-}
-
-// #RRGGBB, or #AARRGGBB with the alpha pair dropped; any other length gives white.
-engine::Color3B widgetColor(const char* text) {
-    size_t n = text ? std::strlen(text) : 0;
-    if (n == 7) return engine::Color3B(hexPair(text + 1), hexPair(text + 3), hexPair(text + 5));
-    if (n == 9) return engine::Color3B(hexPair(text + 3), hexPair(text + 5), hexPair(text + 7));
-    return engine::Color3B(255, 255, 255);
+    if (!isPlist(ref)) return {ref, TextureResType::LOCAL};
+    return {getTextureName(ref), TextureResType::PLIST};
 }
 
 }  // namespace
@@ -103,7 +80,7 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
         } else if (is(name, "fontSize")) {
             button->setTitleFontSize(float(a->IntValue()));
         } else if (is(name, "textColor")) {
-            button->setTitleColor(widgetColor(a->Value()));
+            button->setTitleColor(getColor3B(a->Value()));
         } else {
             parseWidgetAttribute(parent, button, element, a);
         }
@@ -336,7 +313,7 @@ engine::Ref* KelReader::parseRichTextElement(engine::Ref* parent, const XMLEleme
         return nullptr;
     }
     const char* color = element->Attribute("color");
-    engine::Color3B c = widgetColor(color ? color : "#000000");
+    engine::Color3B c = getColor3B(color ? color : "#000000");
     int tag = element->IntAttribute("tag");
     RichElement* run = nullptr;
     if (const char* image = element->Attribute("image")) {
