@@ -183,6 +183,7 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int id, const Ve
         for (auto& lp : listeners) {
             auto* l = static_cast<EventListenerTouchAllAtOnce*>(lp.get());
             if (!isActive(l)) continue;
+            RefPtr<Node> keepNode(l->getSceneGraphNode());
             all.setCurrentTarget(l->getSceneGraphNode());
             switch (code) {
                 case EventTouch::EventCode::BEGAN:
@@ -221,6 +222,8 @@ void EventDispatcher::dispatchOneByOne(EventTouch& event, Touch* touch, std::vec
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerTouchOneByOne*>(lp.get());
         if (!isActive(l)) continue;
+        // The listener's node outlives its own callback even when the callback removes it.
+        RefPtr<Node> keepNode(l->getSceneGraphNode());
         event.setCurrentTarget(l->getSceneGraphNode());
         if (code == EventTouch::EventCode::BEGAN) {
             if (!l->onTouchBegan) continue;
@@ -268,6 +271,7 @@ void EventDispatcher::dispatchKeyboard(KeyCode code, bool pressed) {
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerKeyboard*>(lp.get());
         if (!isActive(l)) continue;
+        RefPtr<Node> keepNode(l->getSceneGraphNode());
         event.setCurrentTarget(l->getSceneGraphNode());
         if (pressed && l->onKeyPressed) l->onKeyPressed(code, &event);
         if (!pressed && l->onKeyReleased) l->onKeyReleased(code, &event);

@@ -110,3 +110,21 @@ TEST_F(DispatcherTest, OffStageNodesGetNoEventsAndKeysStopPropagating) {
     dispatcher()->dispatchKeyboard(6, true);
     EXPECT_EQ(log, (std::vector<std::string>{"b6"}));
 }
+
+TEST_F(DispatcherTest, NodeOutlivesTheListenerCallbackThatRemovesIt) {
+    Node* dialog = Node::create();
+    dialog->setName("dialog");
+    scene->addChild(dialog);
+    std::string nameAfterRemoval;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&, dialog](Touch*, Event*) {
+        dialog->removeFromParent();  // drops the last owning reference
+        nameAfterRemoval = dialog->getName();
+        return true;
+    };
+    dispatcher()->addEventListenerWithSceneGraphPriority(l, dialog);
+    frames(1);  // the creation reference is gone: only the scene holds the node
+    tap();
+    EXPECT_EQ(nameAfterRemoval, "dialog");
+    EXPECT_EQ(scene->getChildByName("dialog"), nullptr);
+}
