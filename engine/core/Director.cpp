@@ -71,15 +71,11 @@ void Director::popToRootScene() {
     if (m_sceneStack.size() <= 1) return;
     // Scenes between the root and the top never come back: clean them up now.
     while (m_sceneStack.size() > 2) {
-        RefPtr<Scene> s = m_sceneStack.back();
-        m_sceneStack.pop_back();
-        if (s != m_runningScene) {
-            if (s->isRunning()) s->onExit();
-            s->cleanup();
-        } else {
-            m_sceneStack.push_back(s);
-            break;
-        }
+        RefPtr<Scene> s = m_sceneStack[m_sceneStack.size() - 2];
+        if (s == m_runningScene) break;  // a push is pending over it: it leaves through the switch
+        m_sceneStack.erase(m_sceneStack.end() - 2);
+        if (s->isRunning()) s->onExit();
+        s->cleanup();
     }
     popScene();
 }

@@ -37,6 +37,17 @@ engine::Color3B colorOf(const char* text) {
     return engine::Color3B(255, 255, 255);
 }
 
+// An attribute that is present but does not read as a number counts as 0; an absent one gives `absent`.
+float floatOr(const XMLElement* element, const char* name, float absent) {
+    const XMLAttribute* a = element->FindAttribute(name);
+    return a ? a->FloatValue() : absent;
+}
+
+int intOr(const XMLElement* element, const char* name, int absent) {
+    const XMLAttribute* a = element->FindAttribute(name);
+    return a ? a->IntValue() : absent;
+}
+
 std::string textOf(const XMLElement* element, const char* name) {
     const char* v = element->Attribute(name);
     return v ? std::string(v) : std::string();
@@ -54,8 +65,8 @@ ActionMoveFrame* makeMoveFrame(engine::Node* node, const XMLElement* element) {
 
 ActionScaleFrame* makeScaleFrame(const XMLElement* element) {
     auto* f = ActionScaleFrame::create();
-    f->scaleX = element->FloatAttribute("scaleX", 1.0f);
-    f->scaleY = element->FloatAttribute("scaleY", 1.0f);
+    f->scaleX = floatOr(element, "scaleX", 1.0f);
+    f->scaleY = floatOr(element, "scaleY", 1.0f);
     return f;
 }
 
@@ -67,7 +78,7 @@ ActionRotationFrame* makeRotationFrame(const XMLElement* element) {
 
 ActionFadeFrame* makeFadeFrame(const XMLElement* element) {
     auto* f = ActionFadeFrame::create();
-    f->opacity = element->FloatAttribute("opacity", 255.0f);
+    f->opacity = floatOr(element, "opacity", 255.0f);
     return f;
 }
 
@@ -157,7 +168,7 @@ KelKeyFrame* makeChannelFrame(KelAnimationManager* manager, const std::string& t
 
 // "index" and "easing", read by every key frame.
 void readFrameTiming(KelKeyFrame* frame, const XMLElement* element) {
-    frame->frameIndex = element->IntAttribute("index", -1);
+    frame->frameIndex = intOr(element, "index", -1);
     frame->easingType = geteasingType(element->Attribute("easing"));
 }
 

@@ -36,7 +36,10 @@ std::string absolute(const std::string& path) {
 
 }  // namespace
 
+int kelviewRender(int argc, char** argv);  // RenderCommand.cpp
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return kelviewRender(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
     std::string file;
     std::vector<std::string> resources;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
+
+namespace kel {
+
+class KelReader;
+
+// One scripted action of a layout event handler: a verb with two text arguments and an optional delay.
+// A delayed run is pending at most once; destroying the action cancels it.
+class KelEventAction : public engine::Ref {
+  public:
+    static KelEventAction* create(const std::string& name, const std::string& target,
+                                  const std::string& params, float delay);
+    ~KelEventAction() override;
+
+    // The layout that read the action; not retained (it owns the handler that owns this action).
+    void setReader(KelReader* reader) { m_reader = reader; }
+    KelReader* getReader() const { return m_reader; }
+    const std::string& getName() const { return m_name; }
+    const std::string& getTarget() const { return m_target; }
+    const std::string& getParams() const { return m_params; }
+    float getDelay() const { return m_delay; }
+    bool isPending() const;
+
+    // Runs the action now, or after its delay (a trigger while a run is pending replaces the source but
+    // schedules nothing more). Nothing happens for a null source.
+    void doDelayAction(engine::Ref* source);
+    // The delayed run: doAction with the stored source.
+    void onDelayTime(float dt);
+    // Interprets the verb.
+    void doAction(engine::Ref* source);
+
+  protected:
+    KelEventAction() = default;
+    void doSceneAction(bool push);
+    void doNodeAction(engine::Ref* source);
+
+    KelReader* m_reader = nullptr;
+    std::string m_name;
+    std::string m_target;
+    std::string m_params;
+    float m_delay = 0;
+    // Held while a delayed run is pending, so the source outlives the wait.
+    engine::RefPtr<engine::Ref> m_source;
+};
+
+}  // namespace kel
