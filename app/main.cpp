@@ -1,30 +1,125 @@
-// kelpoker: the game. Until a desktop window host exists it runs headless: it launches the application,
-// runs frames with a fixed step until the first layout is on the stage, and exits.
+// kelpoker: the game. In a window when a display is present; otherwise, or with --headless, it runs with
+// no window and executes driver commands (see app/HeadlessDriver.h and the README's "Headless driver").
+//
+//   kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless] [--script FILE]
+//            [--log FILE] [--frames N]
+//
+// Headless start-up runs N frames (default 3) with a fixed step until the first layout is on the stage,
+// then the commands; the exit status is non-zero when start-up or any command failed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
+#include "app/DesktopHost.h"
+#include "app/HeadlessDriver.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
 #include "engine/scene/Scene.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless]\n"
+                 "                [--script FILE] [--log FILE] [--frames N]\n");
+    return 2;
+}
+
+bool displayPresent() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int frames = 3;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    int width = 1024, height = 768;
+    bool headless = false;
+    std::string resources, writable, script, logFile;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == "--frames" && more) {
+            frames = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--resources" && more) {
+            resources = argv[++i];
+        } else if (a == "--writable" && more) {
+            writable = argv[++i];
+        } else if (a == "--frame" && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+                return usage();
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--script" && more) {
+            script = argv[++i];
+        } else if (a == "--log" && more) {
+            logFile = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+
+    std::shared_ptr<std::ofstream> logOut;
+    if (!logFile.empty()) {
+        logOut = std::make_shared<std::ofstream>(logFile, std::ios::app);
+        if (!*logOut) {
+            std::fprintf(stderr, "kelpoker: can't open log file %s\n", logFile.c_str());
+            return 2;
+        }
+        engine::setLogToStderr(false);
+        engine::setLogHook([logOut](const std::string& line) { *logOut << line << '\n' << std::flush; });
+    }
+
+    auto* files = engine::FileUtils::getInstance();
+    if (!resources.empty()) files->setResourceRoot(resources);
+    if (!writable.empty()) {
+        files->createDirectory(writable);
+        files->setWritablePath(writable);
+    }
+    auto* director = engine::Director::getInstance();
+    director->setView(new engine::View(engine::Size(float(width), float(height)), 1.0f));
 
     AppDelegate app;
+    if (!headless) {
+        if (displayPresent() && DesktopHost::displayAvailable()) return DesktopHost::run(app, "kelpoker");
+        // No display: the headless path with the demo script unless a script was named.
+        engine::log("kelpoker: no display, running headless");
+        headless = true;
+        if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
+    }
+
     if (app.runFrames(frames, 1.0f / 60) < 0) {
         engine::log("kelpoker: start-up failed");
         return 1;
     }
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Scene* scene = director->getRunningScene();
     if (!scene || !scene->isRunning()) {
         engine::log("kelpoker: %s is not on the stage", AppDelegate::kFirstLayout);
         return 1;
     }
     engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
-    return 0;
+
+    HeadlessDriver driver;
+    int failed = 0;
+    if (!script.empty()) {
+        std::ifstream in(script);
+        if (!in) {
+            engine::log("kelpoker: can't read script %s", script.c_str());
+            return 1;
+        }
+        failed = driver.run(in, std::cout);
+    } else {
+        failed = driver.run(std::cin, std::cout);
+    }
+    std::cout.flush();
+    return failed > 0 ? 1 : 0;
 }

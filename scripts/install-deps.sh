@@ -7,7 +7,7 @@ PACKAGES=(
   libtinyxml2-dev rapidjson-dev libcurl4-openssl-dev libboost-dev libssl-dev
   libstb-dev libfreetype-dev zlib1g-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-wqy-microhei
-  libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev
+  libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl
   default-jdk-headless
 )
 missing=()

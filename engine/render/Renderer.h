@@ -6,7 +6,7 @@ class Scene;
 
 // Draws the running scene (and a transition in progress) once per frame.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void render(Scene* runningScene) = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "framework/animation/KelScriptDump.h"
 #include "framework/debug/LayoutDump.h"
 #include "framework/reader/KelReader.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     }
     if (file.empty()) return usage();
 
+    // Scripted settings verbs of the layout must not change the player's stored settings.
+    engine::UserDefault::setStorePath(":memory:");
     // Log lines go to stderr; stdout carries only the document.
     auto* director = engine::Director::getInstance();
     director->setView(new engine::View(engine::Size(width, height)));

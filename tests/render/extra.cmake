@@ -1,0 +1,1 @@
+target_link_libraries(test_render PRIVATE engine_sdl)

@@ -1,0 +1,68 @@
+// kelview render FILE.kel OUT.png [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
+// Loads the layout as the director does, runs its automatic animations for the given simulated time
+// (default 0) on the stage of a scene, and renders the frame offscreen into a PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/OffscreenTarget.h"
+#include "framework/animation/KelScriptDump.h"
+#include "framework/reader/KelReader.h"
+
+int kelviewRender(int argc, char** argv) {
+    auto usage = [] {
+        std::fprintf(stderr,
+                     "usage: kelview render FILE.kel OUT.png [--resources DIR]... [--window WIDTHxHEIGHT] "
+                     "[--at SECONDS]\n");
+        return 2;
+    };
+    std::vector<std::string> positional, resources;
+    int width = 960, height = 640;
+    float at = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--resources" && i + 1 < argc) {
+            std::error_code ec;
+            auto p = std::filesystem::absolute(argv[++i], ec);
+            resources.push_back(ec ? std::string(argv[i]) : p.lexically_normal().string());
+        } else if (a == "--window" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+                return usage();
+        } else if (a == "--at" && i + 1 < argc) {
+            char* end = nullptr;
+            at = std::strtof(argv[++i], &end);
+            if (!end || *end != '\0' || !(at >= 0)) return usage();
+        } else if (a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+        } else {
+            return usage();
+        }
+    }
+    if (positional.size() != 2) return usage();
+    auto* director = engine::Director::getInstance();
+    director->setView(new engine::View(engine::Size(float(width), float(height))));
+    if (resources.empty()) resources = {"game_resources", "main_resources"};
+    engine::FileUtils::getInstance()->setSearchPaths(resources);
+    std::string file = positional[0];
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
+        file = std::filesystem::absolute(file, ec).lexically_normal().string();
+    kel::KelReader* reader = nullptr;
+    engine::Ref* root = kel::KelScriptDump::loadAndRun(file, at, reader);
+    engine::RefPtr<kel::KelReader> keep(reader);
+    if (!root) {
+        std::fprintf(stderr, "kelview: can't read layout %s\n", positional[0].c_str());
+        return 2;
+    }
+    engine::RefPtr<engine::Ref> keepRoot(root);
+    engine::OffscreenTarget target;
+    if (!target.renderToPng(positional[1])) {
+        std::fprintf(stderr, "kelview: can't write %s\n", positional[1].c_str());
+        return 1;
+    }
+    return 0;
+}
