@@ -78,8 +78,14 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
     TextLayout out;
     out.lineHeight = lineHeight;
     std::vector<LineBuild> lines;
-    if (!text.empty()) lines.emplace_back();
+    if (!text.empty()) {
+        lines.emplace_back();
+        // Most labels are one line: room for every glyph up front.
+        lines.back().glyphs.reserve(text.size());
+        out.glyphs.reserve(text.size());
+    }
     const float eps = 0.01f;
+    std::vector<float> adv;  // advances of the current word, reused across words
 
     auto place = [&](LineBuild& line, uint32_t cp, float adv) {
         if (line.prev) line.pen += measure.kerning(line.prev, cp);
@@ -119,7 +125,7 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
             while (end < text.size() && !isSpace(text[end]) && text[end] != '\n' && text[end] != '\r' &&
                    !isCjkBreakable(text[end]))
                 ++end;
-        std::vector<float> adv(end - i);
+        adv.assign(end - i, 0.f);
         float wordWidth = 0;
         for (size_t k = i; k < end; ++k) {
             adv[k - i] = measure.advance(text[k]);

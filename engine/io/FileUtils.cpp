@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 
@@ -139,7 +140,26 @@ std::string defaultWritablePath() {
     return withSlash(h) + ".local/share/kelpoker/";
 }
 
+// Files found on this thread while a LookupScope is alive: name as asked -> full path.
+thread_local int t_lookupScopes = 0;
+thread_local std::unordered_map<std::string, std::string>* t_lookups = nullptr;
+
+void forgetLookups() {
+    if (t_lookups) t_lookups->clear();
+}
+
 }  // namespace
+
+FileUtils::LookupScope::LookupScope() {
+    if (t_lookupScopes++ == 0) t_lookups = new std::unordered_map<std::string, std::string>();
+}
+
+FileUtils::LookupScope::~LookupScope() {
+    if (--t_lookupScopes == 0) {
+        delete t_lookups;
+        t_lookups = nullptr;
+    }
+}
 
 struct FileUtils::Impl {
     mutable std::mutex mutex;
@@ -169,6 +189,7 @@ FileUtils* FileUtils::getInstance() {
 FileUtils::FileUtils() : m_impl(new Impl) {}
 
 void FileUtils::setResourceRoot(const std::string& root) {
+    forgetLookups();
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->resourceRoot = withSlash(root.empty() ? std::string(KEL_RESOURCE_DIR) : root);
 }
@@ -178,6 +199,7 @@ const std::string& FileUtils::getResourceRoot() const {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    forgetLookups();
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->searchPaths.clear();
     for (const auto& p : paths) {
@@ -215,9 +237,16 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
         log("FileUtils: refused path %s (leaves the search paths)", filename.c_str());
         return "";
     }
+    if (t_lookups) {
+        auto it = t_lookups->find(filename);
+        if (it != t_lookups->end()) return it->second;
+    }
     for (const auto& root : m_impl->roots()) {
         std::string candidate = root + rel;
-        if (pathExists(candidate)) return candidate;
+        if (pathExists(candidate)) {
+            if (t_lookups) t_lookups->emplace(filename, candidate);
+            return candidate;
+        }
     }
     return "";
 }
@@ -300,23 +329,28 @@ bool FileUtils::Impl::writeAtomic(const char* data, size_t size, const std::stri
 }
 
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) const {
+    forgetLookups();
     return m_impl->writeAtomic(data.data(), data.size(), fullPath);
 }
 
 bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const {
+    forgetLookups();
     return m_impl->writeAtomic(reinterpret_cast<const char*>(data.data()), data.size(), fullPath);
 }
 
 bool FileUtils::removeFile(const std::string& fullPath) const {
+    forgetLookups();
     if (fullPath.empty() || statIs(fullPath, S_IFDIR)) return false;
     return ::unlink(fullPath.c_str()) == 0;
 }
 
 bool FileUtils::createDirectory(const std::string& fullPath) const {
+    forgetLookups();
     return mkdirs(fullPath);
 }
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    forgetLookups();
     if (from.empty() || to.empty()) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) {
         log("FileUtils: can't rename %s to %s: %s", from.c_str(), to.c_str(), std::strerror(errno));

@@ -38,6 +38,17 @@ public:
     bool createDirectory(const std::string& fullPath) const;
     bool renameFile(const std::string& from, const std::string& to) const;
 
+    // While one is alive on a thread, lookups on that thread remember the files they found (the layout
+    // reader keeps one while it reads, as layouts name the same images again and again). Changing the
+    // search paths or the resource root, or writing, removing or renaming through FileUtils forgets them.
+    class LookupScope {
+    public:
+        LookupScope();
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+    };
+
 private:
     FileUtils();
     struct Impl;

@@ -235,7 +235,10 @@ ParticleSystemQuad* ParticleSystemQuad::create(const std::string& particleFile) 
 }
 
 ParticleSystemQuad* ParticleSystemQuad::createWithPreset(ParticlePreset preset) {
-    return createWithConfig(particlePresetConfig(preset));
+    ParticleSystemQuad* p = createWithConfig(particlePresetConfig(preset));
+    p->m_hasPreset = true;
+    p->m_preset = preset;
+    return p;
 }
 
 }  // namespace engine

@@ -170,9 +170,16 @@ class ParticleSystemQuad : public ParticleSystem {
     const char* getTypeName() const override { return "ParticleSystemQuad"; }
     // The file it was loaded from ("" otherwise).
     const std::string& getFile() const { return m_file; }
+    // The preset it was created from; false when it was not created from one.
+    bool getPreset(ParticlePreset& out) const {
+        if (m_hasPreset) out = m_preset;
+        return m_hasPreset;
+    }
 
   private:
     std::string m_file;
+    bool m_hasPreset = false;
+    ParticlePreset m_preset{};
 };
 
 }  // namespace engine

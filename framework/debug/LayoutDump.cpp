@@ -59,10 +59,12 @@ struct Builder {
         v.AddMember("visible", n->isVisible(), alloc);
         v.AddMember("zorder", n->getLocalZOrder(), alloc);
         Value extra(rapidjson::kObjectType);
-        auto it = extraWriters().find(n->getTypeName());
-        if (it != extraWriters().end())
-            for (const auto& w : it->second)
-                w(n, extra, alloc);
+        for (const char* key : {n->getTypeName(), "*"}) {
+            auto it = extraWriters().find(key);
+            if (it != extraWriters().end())
+                for (const auto& w : it->second)
+                    w(n, extra, alloc);
+        }
         v.AddMember("extra", extra, alloc);
         Value children(rapidjson::kArrayType);
         for (const engine::Node* child : n->getChildren())
@@ -95,6 +97,8 @@ rapidjson::Value LayoutDump::number(float value) {
 
 void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document& out) {
     using rapidjson::Value;
+    static const bool extrasRegistered = (registerLayoutDumpExtras(), true);
+    (void)extrasRegistered;
     out.SetObject();
     auto& a = out.GetAllocator();
     Builder b{a, {}, 0};

@@ -26,7 +26,8 @@ class LayoutDump {
     using ExtraWriter =
         std::function<void(const engine::Node* node, rapidjson::Value& extra, Allocator& alloc)>;
 
-    // Several writers may be registered for one type; they run in registration order.
+    // Several writers may be registered for one type; they run in registration order. Writers under "*"
+    // run for every node, after those of its type.
     static void registerExtra(const std::string& typeName, ExtraWriter writer);
 
     // The document for `root` (what the reader returned; may be null) and `reader`'s tables.
@@ -36,5 +37,8 @@ class LayoutDump {
     // A float as the shortest decimal text that reads back as the same float.
     static rapidjson::Value number(float value);
 };
+
+// Registers the writers of the display objects and widgets (LayoutDumpExtras.cpp); build() calls it once.
+void registerLayoutDumpExtras();
 
 }  // namespace kel

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "framework/reader/CleanUpNode.h"
+#include "framework/reader/KelReaderSprites.h"
 
 namespace kel {
 
@@ -56,6 +57,8 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
     doc.Parse(text, length);
     const XMLElement* root = doc.FirstChildElement();
     if (!root) return nullptr;
+    engine::FileUtils::LookupScope lookups;
+    SheetLoadScope sheets;
     ++g_loadDepth;
     engine::Ref* result = parse(parent, root);
     --g_loadDepth;

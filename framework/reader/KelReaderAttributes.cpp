@@ -1,6 +1,7 @@
 // Common node attributes, reference sizes and attachment.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <tinyxml2.h>
@@ -30,6 +31,12 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
+}
+
+// An attribute's float as XMLAttribute::FloatValue reads it (0 when the text is not a number), without
+// going through sscanf, which dominated the time of reading common attributes.
+float floatValue(const XMLAttribute* attribute) {
+    return std::strtof(attribute->Value(), nullptr);
 }
 
 // Truncation toward zero that stays defined for values outside the integer range (and NaN).
@@ -140,9 +147,9 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
     switch (name[0]) {
         case 'a':
             if (is(name, "anchorPointX")) {
-                node->setAnchorPoint(engine::Vec2(attribute->FloatValue(), node->getAnchorPoint().y));
+                node->setAnchorPoint(engine::Vec2(floatValue(attribute), node->getAnchorPoint().y));
             } else if (is(name, "anchorPointY")) {
-                node->setAnchorPoint(engine::Vec2(node->getAnchorPoint().x, attribute->FloatValue()));
+                node->setAnchorPoint(engine::Vec2(node->getAnchorPoint().x, floatValue(attribute)));
             }
             return;
         case 'c':
@@ -150,7 +157,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 'h':
             if (is(name, "height")) {
-                float v = attribute->FloatValue();
+                float v = floatValue(attribute);
                 if (v > 0)
                     node->setContentSize(
                         engine::Size(node->getContentSize().width, float(getSizeHeight(parent, element, v))));
@@ -163,23 +170,23 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             }
             return;
         case 'o':
-            if (is(name, "opacity")) node->setOpacity(uint8_t(truncate(attribute->FloatValue()) & 0xff));
+            if (is(name, "opacity")) node->setOpacity(uint8_t(truncate(floatValue(attribute)) & 0xff));
             return;
         case 'p':
             if (is(name, "positionX")) {
-                node->setPositionX(getPositionXValue(parent, node, element, attribute->FloatValue()));
+                node->setPositionX(getPositionXValue(parent, node, element, floatValue(attribute)));
             } else if (is(name, "positionY")) {
-                node->setPositionY(getPositionYValue(parent, node, element, attribute->FloatValue()));
+                node->setPositionY(getPositionYValue(parent, node, element, floatValue(attribute)));
             }
             return;
         case 'r':
-            if (is(name, "rotation")) node->setRotation(attribute->FloatValue());
+            if (is(name, "rotation")) node->setRotation(floatValue(attribute));
             return;
         case 's':
             if (is(name, "scaleX")) {
-                node->setScaleX(attribute->FloatValue());
+                node->setScaleX(floatValue(attribute));
             } else if (is(name, "scaleY")) {
-                node->setScaleY(attribute->FloatValue());
+                node->setScaleY(floatValue(attribute));
             }
             return;
         case 't':
@@ -194,7 +201,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 'w':
             if (is(name, "width")) {
-                float v = attribute->FloatValue();
+                float v = floatValue(attribute);
                 if (v > 0)
                     node->setContentSize(
                         engine::Size(float(getSizeWidth(parent, element, v)), node->getContentSize().height));

@@ -5,6 +5,8 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
@@ -35,11 +37,28 @@ size_t sheetEnd(const std::string& text) {
     return text.find(".plist/", 1);
 }
 
-// Loads the sheet of a sprite-frame reference and returns its frame (null when the sheet lacks it).
-engine::SpriteFrame* referencedFrame(const std::string& text, size_t end) {
+int g_sheetScopes = 0;
+
+// Sheets loaded while a SheetLoadScope is alive.
+std::unordered_set<std::string>& scopedSheets() {
+    static auto* sheets = new std::unordered_set<std::string>();
+    return *sheets;
+}
+
+// Loads the sheet of a sprite-frame reference (once per scope while its frame is in the cache) and
+// returns the frame name's frame (null when the sheet lacks it).
+engine::SpriteFrame* loadSheetFrame(const std::string& sheet, const std::string& frameName) {
     auto* cache = engine::SpriteFrameCache::getInstance();
-    cache->addSpriteFramesWithFile(text.substr(0, end + 6));
-    return cache->getSpriteFrameByName(text.substr(end + 7));
+    if (g_sheetScopes > 0 && scopedSheets().count(sheet)) {
+        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(frameName)) return frame;
+    }
+    cache->addSpriteFramesWithFile(sheet);
+    if (g_sheetScopes > 0) scopedSheets().insert(sheet);
+    return cache->getSpriteFrameByName(frameName);
+}
+
+engine::SpriteFrame* referencedFrame(const std::string& text, size_t end) {
+    return loadSheetFrame(text.substr(0, end + 6), text.substr(end + 7));
 }
 
 int hexDigit(char c) {
@@ -95,8 +114,17 @@ bool isPlist(const std::string& text) {
 std::string getTextureName(const std::string& text) {
     size_t end = sheetEnd(text);
     if (end == std::string::npos) return text;
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(text.substr(0, end + 6));
-    return text.substr(end + 7);
+    std::string frameName = text.substr(end + 7);
+    loadSheetFrame(text.substr(0, end + 6), frameName);
+    return frameName;
+}
+
+SheetLoadScope::SheetLoadScope() {
+    ++g_sheetScopes;
+}
+
+SheetLoadScope::~SheetLoadScope() {
+    if (--g_sheetScopes == 0) scopedSheets().clear();
 }
 
 engine::Sprite* createSprite(const std::string& text) {
@@ -392,8 +420,15 @@ engine::Ref* KelReader::parseParticles(engine::Ref* parent, const XMLElement* el
             system->setEmissionRate(v);
         else if (is(n, "duration"))
             system->setDuration(v);
-        else if (is(n, "totalParticles"))
-            system->setTotalParticles(truncated(v));
+        else if (is(n, "totalParticles")) {
+            int total = truncated(v);
+            if (total > engine::kMaxParticles) {
+                engine::log("KelReader: totalParticles %d is more than %d, using %d", total, engine::kMaxParticles,
+                            engine::kMaxParticles);
+                total = engine::kMaxParticles;
+            }
+            system->setTotalParticles(total);
+        }
         else if (is(n, "life"))
             system->setLife(v);
         else if (is(n, "lifeVar"))

@@ -42,4 +42,14 @@ engine::Color4F getColor4F(const char* text);
 // element describes none.
 engine::Label* createLabel(engine::Ref* parent, const tinyxml2::XMLElement* element);
 
+// While one is alive (the reader keeps one while it reads a layout), a sheet referenced again is taken as
+// loaded: its file is looked up once per layout, not once per reference.
+class SheetLoadScope {
+  public:
+    SheetLoadScope();
+    ~SheetLoadScope();
+    SheetLoadScope(const SheetLoadScope&) = delete;
+    SheetLoadScope& operator=(const SheetLoadScope&) = delete;
+};
+
 }  // namespace kel

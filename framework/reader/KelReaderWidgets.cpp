@@ -62,6 +62,11 @@ engine::Ref* KelReader::parseLayout(engine::Ref* parent, const XMLElement* eleme
 engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* element) {
     using engine::ui::Button;
     Button* button = Button::create();
+    // The title is set after the loop, font first, so its label is built and laid out once; the button
+    // ends the same as with the attributes applied in document order.
+    const char* titleText = nullptr;
+    const char* titleFont = nullptr;
+    const XMLAttribute* titleSize = nullptr;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "textureNormal")) {
@@ -74,17 +79,20 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
             WidgetTexture t = widgetTexture(a->Value());
             button->loadTextureDisabled(t.name, t.type);
         } else if (is(name, "text")) {
-            button->setTitleText(a->Value());
+            titleText = a->Value();
         } else if (is(name, "fontName")) {
-            button->setTitleFontName(a->Value());
+            titleFont = a->Value();
         } else if (is(name, "fontSize")) {
-            button->setTitleFontSize(float(a->IntValue()));
+            titleSize = a;
         } else if (is(name, "textColor")) {
             button->setTitleColor(getColor3B(a->Value()));
         } else {
             parseWidgetAttribute(parent, button, element, a);
         }
     }
+    if (titleFont) button->setTitleFontName(titleFont);
+    if (titleSize) button->setTitleFontSize(float(titleSize->IntValue()));
+    if (titleText) button->setTitleText(titleText);
     addChildNode(parent, button, element);
     return button;
 }
