@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
@@ -133,14 +135,15 @@ const char* keyName(SDL_Keycode k) {
     }
 }
 
-// Window point -> design point through the frame size and the view's scale and letterbox offset.
+// Window point -> design point through the frame size and the view's scale and letterbox offset. The
+// mouse names a whole pixel; its centre is the point, as for the pixels drawn (y grows upwards there).
 engine::Vec2 toDesign(SDL_Window* window, int x, int y) {
     auto* view = engine::Director::getInstance()->getView();
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
     engine::Size frame = view->getFrameSize();
-    float fx = float(x) * frame.width / float(std::max(1, ww));
-    float fy = frame.height - float(y) * frame.height / float(std::max(1, wh));
+    float fx = (float(x) + 0.5f) * frame.width / float(std::max(1, ww));
+    float fy = frame.height - (float(y) + 0.5f) * frame.height / float(std::max(1, wh));
     engine::Rect vp = view->getViewportRect();
     return engine::Vec2((fx - vp.origin.x) / view->getScaleX(), (fy - vp.origin.y) / view->getScaleY());
 }
@@ -153,8 +156,19 @@ int DesktopHost::keyCodeFor(int sdlKey) {
 }
 
 bool DesktopHost::displayAvailable() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // When no display answers SDL falls back to drivers that draw nowhere ("offscreen"): a window
+    // there would run with nothing shown and no input. Unless such a driver was asked for by name.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* blind : {"offscreen", "dummy", "evdev"}) {
+        if (driver && std::strcmp(driver, blind) == 0) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+    }
+    return true;
 }
 
 int DesktopHost::run(engine::Application& app, const std::string& title) {
@@ -170,8 +184,12 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
         return 1;
     }
     SDL_Window* window = renderer->getWindow();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    engine::log("DesktopHost: window %dx%d \"%s\" open", ww, wh, title.c_str());
     auto* input = director->getEventDispatcher();
-    bool mouseDown = false, focused = true, textInput = false, running = true;
+    // SDL starts with text input on; it follows the attached text field from the first frame.
+    bool mouseDown = false, focused = true, textInput = SDL_IsTextInputActive() == SDL_TRUE, running = true;
     using clock = std::chrono::steady_clock;
     auto last = clock::now(), next = last;
     const auto interval =
@@ -184,7 +202,7 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
                     running = false;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) {
+                    if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {
                         mouseDown = true;
                         input->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0,
                                              toDesign(window, e.button.x, e.button.y));
@@ -226,10 +244,24 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
                         focused = false;
+                        // A press that the window will not see the end of is cancelled, as a phone
+                        // cancels the touches of an app that leaves the screen.
+                        if (mouseDown) {
+                            mouseDown = false;
+                            int mx = 0, my = 0;
+                            SDL_GetMouseState(&mx, &my);
+                            input->dispatchTouch(engine::EventTouch::EventCode::CANCELLED, 0,
+                                                 toDesign(window, mx, my));
+                        }
+                        engine::log("DesktopHost: focus lost, entering the background");
                         app.applicationDidEnterBackground();
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused) {
                         focused = true;
+                        engine::log("DesktopHost: focus regained, entering the foreground");
                         app.applicationWillEnterForeground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        // No frame may come (the application stopped drawing in the background).
+                        renderer->present();
                     }
                     break;
                 default:
@@ -254,8 +286,9 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
         if (next > now)
             std::this_thread::sleep_until(next);
         else
-            next = now;
+            next = now;  // fell behind: no burst of frames to catch up
     }
+    engine::log("DesktopHost: window closed");
     director->setRenderer(nullptr);
     director->reset();
     return 0;

@@ -7,6 +7,7 @@ PACKAGES=(
   libtinyxml2-dev rapidjson-dev libcurl4-openssl-dev libboost-dev libssl-dev
   libstb-dev libfreetype-dev zlib1g-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-wqy-microhei
+  xvfb xdotool  # the windowed host test (tests/driver), skipped without them
   libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl
   default-jdk-headless
 )

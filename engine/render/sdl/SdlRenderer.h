@@ -9,15 +9,13 @@
 
 struct SDL_Surface;
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace engine {
 
 // The SDL backend of the renderer. Frames are drawn by the engine's rasteriser into an SDL surface, so the
 // same code serves a window and an offscreen image that needs no video driver at all. In a window the
-// surface is shown through SDL's 2D renderer (scaled to the drawable size, which may be larger than the
-// window's points on high-density screens).
+// surface is copied to the window's own surface (shared memory on X11): the frames are already drawn in
+// software, so a GL context would only add a second copy and, without a GPU, a software GL rasteriser.
 class SdlRenderer : public Renderer {
   public:
     ~SdlRenderer() override;
@@ -29,6 +27,8 @@ class SdlRenderer : public Renderer {
     static std::unique_ptr<SdlRenderer> createWindow(const std::string& title, int width, int height);
 
     void render(Scene* runningScene) override;
+    // Shows the last frame again (the window was exposed while no frames are drawn).
+    void present();
     // Writes the last frame as a PNG.
     bool savePng(const std::string& path) const;
 
@@ -36,7 +36,7 @@ class SdlRenderer : public Renderer {
     SDL_Window* getWindow() const { return m_window; }
     Canvas& canvas() { return *m_canvas; }
     SoftwareRenderer& software() { return m_software; }
-    // Follows a window size change: the surface takes the drawable's pixel size.
+    // Follows a window size change: the surface takes the window's pixel size.
     void resize(int pixelWidth, int pixelHeight);
 
   private:
@@ -45,8 +45,7 @@ class SdlRenderer : public Renderer {
 
     SDL_Surface* m_surface = nullptr;
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_sdlRenderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
+    bool m_presentFailed = false;  // logged once until a frame is shown again
     std::unique_ptr<Canvas> m_canvas;
     SoftwareRenderer m_software;
 };
