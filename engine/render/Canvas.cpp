@@ -133,14 +133,16 @@ Color4B Canvas::pixel(int x, int y) const {
 }
 
 void Canvas::clear(const Color4B& c) {
-    for (int y = 0; y < m_height; ++y) {
-        uint8_t* row = m_data + size_t(y) * m_pitch;
+    // Fill the first row pixel by pixel, then copy it: rows are the bulk of a frame's clearing.
+    if (m_height > 0 && m_width > 0) {
+        uint8_t* first = m_data;
         for (int x = 0; x < m_width; ++x) {
-            row[x * 4] = c.r;
-            row[x * 4 + 1] = c.g;
-            row[x * 4 + 2] = c.b;
-            row[x * 4 + 3] = c.a;
+            first[x * 4] = c.r;
+            first[x * 4 + 1] = c.g;
+            first[x * 4 + 2] = c.b;
+            first[x * 4 + 3] = c.a;
         }
+        for (int y = 1; y < m_height; ++y) memcpy(m_data + size_t(y) * m_pitch, first, size_t(m_width) * 4);
     }
     std::fill(m_stencil.begin(), m_stencil.end(), 0);
     m_clipLevel = 0;
