@@ -61,13 +61,10 @@ const char* keyName(SDL_Keycode k) {
         case SDLK_CAPSLOCK:
             return "KEY_CAPS_LOCK";
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
             return "KEY_SHIFT";
         case SDLK_LCTRL:
-        case SDLK_RCTRL:
             return "KEY_CTRL";
         case SDLK_LALT:
-        case SDLK_RALT:
             return "KEY_ALT";
         case SDLK_MENU:
         case SDLK_APPLICATION:
@@ -151,6 +148,17 @@ engine::Vec2 toDesign(SDL_Window* window, int x, int y) {
 }  // namespace
 
 int DesktopHost::keyCodeFor(int sdlKey) {
+    // The right-hand modifiers have codes of their own (one above the left ones) but no layout names.
+    switch (SDL_Keycode(sdlKey)) {
+        case SDLK_RSHIFT:
+            return kel::getKeyCode("KEY_SHIFT") + 1;
+        case SDLK_RCTRL:
+            return kel::getKeyCode("KEY_CTRL") + 1;
+        case SDLK_RALT:
+            return kel::getKeyCode("KEY_ALT") + 1;
+        default:
+            break;
+    }
     const char* name = keyName(SDL_Keycode(sdlKey));
     return name ? kel::getKeyCode(name) : 0;
 }

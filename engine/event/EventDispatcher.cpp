@@ -291,6 +291,7 @@ void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerAcceleration*>(lp.get());
         if (!isActive(l) || !l->onAccelerationEvent) continue;
+        RefPtr<Node> keepNode(l->getSceneGraphNode());
         event.setCurrentTarget(l->getSceneGraphNode());
         l->onAccelerationEvent(&event.acc, &event);
         if (event.isStopped()) break;

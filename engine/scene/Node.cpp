@@ -249,9 +249,16 @@ void Node::onExit() {
     }
     std::vector<RefPtr<Component>> comps(m_components.begin(), m_components.end());
     for (auto& c : comps) c->onExit();
-    std::vector<RefPtr<Node>> kids(getChildren().begin(), getChildren().end());
-    for (auto& k : kids)
-        if (k->m_parent == this && k->m_running) k->onExit();
+    // A child added meanwhile (by a sibling's exit hook, say) entered because this node still runs; it
+    // leaves with the others, so no child stays on the stage under a node that left it.
+    for (;;) {
+        std::vector<RefPtr<Node>> kids;
+        for (Node* k : getChildren())
+            if (k->m_running) kids.emplace_back(k);
+        if (kids.empty()) break;
+        for (auto& k : kids)
+            if (k->m_parent == this && k->m_running) k->onExit();
+    }
     m_running = false;
     pause();
     release();

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "engine/action/Actions.h"
+#include "engine/core/Scheduler.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionScene.h"
 
@@ -82,6 +85,68 @@ struct PolicyCase {
     Size win, visible;
     Vec2 origin;
 };
+
+TEST_F(EngineTest, PushWithATransitionKeepsTheCoveredSceneForThePop) {
+    auto& log = trace;
+    auto* d = Director::getInstance();
+    Scene* a = tracedScene(log, "a");
+    d->runWithScene(a);
+    frames(1);
+    Scene* b = tracedScene(log, "b");
+    d->pushScene(TransitionScene::create(TransitionType::MoveInL, 0.5f, b));
+    frames(31);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "b.enter", "a.exit"}));
+    EXPECT_EQ(d->getRunningScene(), b);
+    ASSERT_EQ(d->getSceneStackSize(), 2u);
+    d->popScene();
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "b.enter", "a.exit", "b.exit", "a.enter"}));
+    EXPECT_EQ(d->getRunningScene(), a);
+}
+
+TEST_F(EngineTest, FrameRunsQueueTimersActionsThenTheSceneSwitch) {
+    auto& log = trace;
+    auto* d = Director::getInstance();
+    Scene* a = Scene::create();
+    d->runWithScene(a);
+    frames(1);
+    Node* n = Node::create();
+    a->addChild(n);
+    Scene* b = tracedScene(log, "b");
+    d->getScheduler()->performFunctionInMainThread([&log, d, b] {
+        log.push_back("queue");
+        d->replaceScene(b);
+    });
+    n->scheduleOnce([&log](float) { log.push_back("timer"); }, 0.0f, "t");
+    n->runAction(CallFunc::create([&log] { log.push_back("action"); }));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"queue", "timer", "action", "b.enter"}));
+}
+
+TEST_F(EngineTest, PausedDirectorStillDispatchesInput) {
+    auto* d = Director::getInstance();
+    Scene* a = Scene::create();
+    d->runWithScene(a);
+    frames(1);
+    int began = 0;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&began](Touch*, Event*) { return ++began > 0; };
+    d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, a);
+    d->pause();
+    frames(1);
+    d->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, 0, Vec2(1, 1));
+    EXPECT_EQ(began, 1);
+}
+
+TEST_F(EngineTest, AllSizesAreZeroWithoutAView) {
+    auto* d = Director::getInstance();
+    d->setView(nullptr);
+    EXPECT_FALSE(d->hasView());
+    EXPECT_EQ(d->getWinSize(), Size(0, 0));
+    EXPECT_EQ(d->getVisibleSize(), Size(0, 0));
+    EXPECT_EQ(d->getVisibleOrigin(), Vec2(0, 0));
+    EXPECT_EQ(d->getFrameSize(), Size(0, 0));
+}
 
 TEST(ViewTest, ResolutionPolicies) {
     const PolicyCase cases[] = {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,93 @@ TEST_F(DispatcherTest, NodeOutlivesTheListenerCallbackThatRemovesIt) {
     tap();
     EXPECT_EQ(nameAfterRemoval, "dialog");
     EXPECT_EQ(scene->getChildByName("dialog"), nullptr);
+}
+
+TEST_F(DispatcherTest, KeyAndAccelerationNodesOutliveTheCallbackThatRemovesThem) {
+    struct Case {
+        const char* kind;
+        std::function<EventListener*(std::function<void()>)> listen;
+        std::function<void(EventDispatcher*)> dispatch;
+    };
+    const Case cases[] = {
+        {"keyboard",
+         [](std::function<void()> body) {
+             auto* l = EventListenerKeyboard::create();
+             l->onKeyPressed = [body](KeyCode, Event*) { body(); };
+             return static_cast<EventListener*>(l);
+         },
+         [](EventDispatcher* d) { d->dispatchKeyboard(6, true); }},
+        {"acceleration",
+         [](std::function<void()> body) {
+             auto* l = EventListenerAcceleration::create([body](Acceleration*, Event*) { body(); });
+             return static_cast<EventListener*>(l);
+         },
+         [](EventDispatcher* d) { d->dispatchAcceleration(Acceleration{}); }},
+    };
+    for (const auto& c : cases) {
+        Node* node = Node::create();
+        node->setName(c.kind);
+        scene->addChild(node);
+        std::string nameAfterRemoval;
+        dispatcher()->addEventListenerWithSceneGraphPriority(c.listen([&nameAfterRemoval, node] {
+            node->removeFromParent();
+            nameAfterRemoval = node->getName();
+        }),
+                                                             node);
+        frames(1);  // only the scene holds the node now
+        c.dispatch(dispatcher());
+        EXPECT_EQ(nameAfterRemoval, c.kind);
+        EXPECT_EQ(scene->getChildByName(c.kind), nullptr);
+    }
+}
+
+TEST_F(DispatcherTest, ListenerSleepsUnderAPushedSceneAndWakesOnPop) {
+    auto& log = trace;
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "covered", true, true), scene);
+    Director::getInstance()->pushScene(Scene::create());
+    frames(1);
+    tap();
+    EXPECT_TRUE(log.empty());
+    Director::getInstance()->popScene();
+    frames(1);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"covered.began", "covered.ended"}));
+}
+
+TEST_F(DispatcherTest, FrontMostOrderFollowsTreeChanges) {
+    auto& log = trace;
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a);
+    scene->addChild(b);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "a", true, true), a);
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "b", true, true), b);
+    tap();
+    a->setLocalZOrder(5);  // a now draws last
+    tap();
+    Node* row = Node::create();
+    b->addChild(row);
+    b->setLocalZOrder(10);  // b's subtree goes in front; its child before b itself
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "row", true, true), row);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"b.began", "b.ended", "a.began", "a.ended", "row.began",
+                                             "row.ended"}));
+}
+
+TEST_F(DispatcherTest, ListenerAddedDuringDispatchWaitsForTheNextEvent) {
+    int late = 0;
+    RefPtr<EventListenerKeyboard> added = EventListenerKeyboard::create();
+    added->onKeyPressed = [&late](KeyCode, Event*) { ++late; };
+    Node* n = Node::create();
+    scene->addChild(n);
+    auto* first = EventListenerKeyboard::create();
+    first->onKeyPressed = [this, &added](KeyCode, Event*) {
+        dispatcher()->addEventListenerWithFixedPriority(added.get(), 5);
+        scene->removeAllChildren();  // removing nodes meanwhile is safe too
+    };
+    dispatcher()->addEventListenerWithSceneGraphPriority(first, n);
+    dispatcher()->dispatchKeyboard(6, true);
+    EXPECT_EQ(late, 0);
+    dispatcher()->dispatchKeyboard(6, true);
+    EXPECT_EQ(late, 1);
 }

@@ -81,6 +81,26 @@ TEST_F(EngineTest, ChildrenAddedOrRemovedDuringEnterAndExitRunOnce) {
     EXPECT_FALSE(late->isRunning());
 }
 
+TEST_F(EngineTest, ChildAddedBySiblingDuringExitLeavesWithTheOthers) {
+    RefPtr<Scene> scene = Scene::create();
+    Director::getInstance()->runWithScene(scene.get());
+    frames(1);
+    int enters = 0, exits = 0;
+    RefPtr<Node> root = Node::create();
+    RefPtr<Node> sibling = Node::create();
+    RefPtr<Node> late = Node::create();
+    late->setOnEnterCallback([&] { ++enters; });
+    late->setOnExitCallback([&] { ++exits; });
+    root->addChild(sibling.get());
+    sibling->setOnExitCallback([&] { root->addChild(late.get()); });
+    scene->addChild(root.get());
+    root->removeFromParent();
+    EXPECT_FALSE(late->isRunning());
+    EXPECT_EQ(late->getParent(), root.get());
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(EngineTest, ChildrenSortByZOrderThenInsertion) {
     RefPtr<Node> p = Node::create();
     Node* a = Node::create();
