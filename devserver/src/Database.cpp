@@ -49,6 +49,9 @@ CREATE TABLE IF NOT EXISTS binds(type INTEGER NOT NULL, openid TEXT NOT NULL, us
 CREATE TABLE IF NOT EXISTS sessions(sid_hash TEXT PRIMARY KEY, token_hash TEXT NOT NULL, user_id INTEGER NOT NULL,
   expires INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_token ON sessions(token_hash);
+CREATE TABLE IF NOT EXISTS session_tokens(token_hash TEXT PRIMARY KEY, sid_hash TEXT NOT NULL,
+  seq INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS session_tokens_sid ON session_tokens(sid_hash, seq);
 CREATE TABLE IF NOT EXISTS sms_codes(mobile TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires INTEGER NOT NULL,
   attempts INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS rooms(id INTEGER PRIMARY KEY AUTOINCREMENT, zone_id INTEGER NOT NULL,
@@ -200,6 +203,7 @@ void Database::createSession(const std::string& sidHash, const std::string& toke
                              int64_t expires) {
     Stmt q(db_, "INSERT OR REPLACE INTO sessions(sid_hash, token_hash, user_id, expires) VALUES(?,?,?,?)");
     q.bind(sidHash).bind(tokenHash).bind(userId).bind(expires).run();
+    addSessionToken(sidHash, tokenHash);
 }
 
 int Database::sessionUser(const std::string& sidHash, int64_t now) {
@@ -209,17 +213,37 @@ int Database::sessionUser(const std::string& sidHash, int64_t now) {
 }
 
 int Database::tokenUser(const std::string& tokenHash, int64_t now) {
-    Stmt q(db_, "SELECT user_id FROM sessions WHERE token_hash=? AND expires>?");
-    q.bind(tokenHash).bind(now);
+    Stmt q(db_,
+           "SELECT s.user_id FROM session_tokens t JOIN sessions s ON s.sid_hash=t.sid_hash "
+           "WHERE t.token_hash=? AND s.expires>? "
+           "UNION ALL SELECT user_id FROM sessions WHERE token_hash=? AND expires>? LIMIT 1");
+    q.bind(tokenHash).bind(now).bind(tokenHash).bind(now);
     return q.step() ? static_cast<int>(q.i(0)) : 0;
 }
 
-void Database::setSessionToken(const std::string& sidHash, const std::string& tokenHash) {
-    Stmt q(db_, "UPDATE sessions SET token_hash=? WHERE sid_hash=?");
-    q.bind(tokenHash).bind(sidHash).run();
+void Database::addSessionToken(const std::string& sidHash, const std::string& tokenHash) {
+    {
+        Stmt q(db_, "UPDATE sessions SET token_hash=? WHERE sid_hash=?");
+        q.bind(tokenHash).bind(sidHash).run();
+    }
+    {
+        Stmt q(db_,
+               "INSERT OR REPLACE INTO session_tokens(token_hash, sid_hash, seq) VALUES(?,?,"
+               "(SELECT COALESCE(MAX(seq), 0) + 1 FROM session_tokens))");
+        q.bind(tokenHash).bind(sidHash).run();
+    }
+    // The most recent tokens of the session stay valid; older ones are dropped.
+    Stmt q(db_,
+           "DELETE FROM session_tokens WHERE sid_hash=? AND seq NOT IN "
+           "(SELECT seq FROM session_tokens WHERE sid_hash=? ORDER BY seq DESC LIMIT ?)");
+    q.bind(sidHash).bind(sidHash).bind(kTokensPerSession).run();
 }
 
 void Database::deleteSession(const std::string& sidHash) {
+    {
+        Stmt q(db_, "DELETE FROM session_tokens WHERE sid_hash=?");
+        q.bind(sidHash).run();
+    }
     Stmt q(db_, "DELETE FROM sessions WHERE sid_hash=?");
     q.bind(sidHash).run();
 }

@@ -87,7 +87,10 @@ class Database {
     void createSession(const std::string& sidHash, const std::string& tokenHash, int userId, int64_t expires);
     int sessionUser(const std::string& sidHash, int64_t now);
     int tokenUser(const std::string& tokenHash, int64_t now);
-    void setSessionToken(const std::string& sidHash, const std::string& tokenHash);
+    // A further table token of the session. Earlier ones keep opening tables (a client may have dropped the
+    // reply that carried the newest one) until the session ends; only the newest kTokensPerSession are kept.
+    void addSessionToken(const std::string& sidHash, const std::string& tokenHash);
+    static constexpr int kTokensPerSession = 4;
     void deleteSession(const std::string& sidHash);
 
     // Text-message codes, stored as hashes.

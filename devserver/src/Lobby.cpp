@@ -215,9 +215,10 @@ LobbyReply Lobby::handle(const LobbyRequest& req) {
 // ---- accounts ----
 
 LobbyReply Lobby::getUser(const LobbyRequest& req, int user) {
-    // A fresh table token for the session; the old one stops working.
+    // A fresh table token for the session. The earlier ones keep working: the reply may never reach the
+    // screen that asked (it is dropped when the screen has gone), and the client still holds the older token.
     std::string token = Crypto::randomHex(24);
-    db_.setSessionToken(Crypto::hashSecret(req.sessionId), Crypto::hashSecret(token));
+    db_.addSessionToken(Crypto::hashSecret(req.sessionId), Crypto::hashSecret(token));
     return ok(userJson(user, token));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Database.h"
 #include "HandEvaluator.h"
 #include "TestClients.h"
 
@@ -211,10 +212,14 @@ TEST_F(TableProtocol, RefusesUnknownTokensAndAddresses) {
         EXPECT_FALSE(ws.connect(port, c.target)) << c.target;
     }
     EXPECT_EQ(devtest::upgradeStatus(port, good), 101);
-    // A new token from "user" replaces the old one; logging out ends the newest.
+    // A new token from "user" joins the session's tokens: the older one still opens the table (the client
+    // may have dropped the reply), until only newer ones are kept; logging out ends them all.
     auto fresh = a->http.get("/rest/UserService/user").json();
-    WsClient stale;
-    EXPECT_FALSE(stale.connect(port, good));
+    WsClient earlier;
+    EXPECT_TRUE(earlier.connect(port, good));
+    for (int i = 0; i < devserver::Database::kTokensPerSession; ++i)
+        fresh = a->http.get("/rest/UserService/user").json();
+    EXPECT_EQ(devtest::upgradeStatus(port, good), 403) << "only the newest tokens are kept";
     a->token = fresh["token"].GetString();
     WsClient ok;
     EXPECT_TRUE(ok.connect(port, target(*a, 1)));
@@ -234,6 +239,7 @@ TEST_F(TableProtocol, MalformedFramesAreIgnoredAndSilentClientsDropped) {
     for (const char* junk : {"not json", "[1,2]", "{\"7\":\"x\"}", "{\"7\":2,\"18\":0,\"19\":5}", "{}"}) {
         a->ws.send(junk);
     }
+    a->ws.send(std::string(64 * 1024 - 1, '['));  // nesting as deep as a frame can hold
     a->ws.send(R"({"7":21,"1":"1"})");
     auto pong = a->ws.next(2.0, false);
     ASSERT_TRUE(pong) << "the connection survives junk";
