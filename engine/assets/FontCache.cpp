@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <array>
+
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 
@@ -23,6 +25,7 @@ bool readable(const std::string& path) {
 }
 
 bool hasFontExtension(const std::string& name) {
+    if (name.size() < 5 || name[name.size() - 4] != '.') return false;
     auto ends = [&](const char* ext) {
         size_t n = std::char_traits<char>::length(ext);
         return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
@@ -33,25 +36,107 @@ bool hasFontExtension(const std::string& name) {
 }  // namespace
 
 struct FontCache::Impl {
+    // Measuring asks for the same few code points over and over (every label, per glyph: face, advance,
+    // kerning): a small direct-mapped table in front of the maps answers those without hashing.
+    static constexpr uint32_t kNoCodepoint = 0xFFFFFFFFu;
+    static constexpr size_t kGlyphSlots = 512;  // Latin text and the common CJK characters of a screen
+    static constexpr size_t kKernSlots = 256;
+    struct GlyphSlot {
+        uint32_t codepoint = kNoCodepoint;
+        FT_UInt index = 0;
+        bool hasAdvance = false;
+        float advanceUnits = 0;
+    };
+    struct KernSlot {
+        uint64_t pair = ~uint64_t(0);
+        float units = 0;
+    };
     struct Face {
         std::string path;
         FT_Face face = nullptr;
         float unitsPerEm = 1000;
         float setSize = -1;  // size the face is set to for rasterising
+        bool hasKerning = false;
         std::unordered_map<uint32_t, FT_UInt> glyphIndex;
         std::unordered_map<uint32_t, float> advanceUnits;  // advance in font units by code point
+        std::array<GlyphSlot, kGlyphSlots> glyphSlots;
+        std::array<KernSlot, kKernSlots> kernSlots;
     };
     FT_Library library = nullptr;
     std::vector<Face> faces;
     std::unordered_map<std::string, int> byPath;
     int fallback = -2;  // not opened yet
 
+    static GlyphSlot& slotOf(Face& f, uint32_t cp) { return f.glyphSlots[cp & (kGlyphSlots - 1)]; }
+
     FT_UInt indexOf(Face& f, uint32_t cp) {
+        GlyphSlot& slot = slotOf(f, cp);
+        if (slot.codepoint == cp) return slot.index;
+        return indexMissed(f, cp);
+    }
+
+    // The slow paths stay out of line, so that the table hits stay cheap calls.
+    [[gnu::noinline]] FT_UInt indexMissed(Face& f, uint32_t cp) {
+        GlyphSlot& slot = slotOf(f, cp);
+        FT_UInt idx;
         auto it = f.glyphIndex.find(cp);
-        if (it != f.glyphIndex.end()) return it->second;
-        FT_UInt idx = FT_Get_Char_Index(f.face, cp);
-        f.glyphIndex.emplace(cp, idx);
+        if (it != f.glyphIndex.end()) {
+            idx = it->second;
+        } else {
+            idx = FT_Get_Char_Index(f.face, cp);
+            f.glyphIndex.emplace(cp, idx);
+        }
+        slot = GlyphSlot{cp, idx, false, 0};
         return idx;
+    }
+
+    float advanceUnitsOf(Face& f, uint32_t cp) {
+        GlyphSlot& slot = slotOf(f, cp);
+        if (slot.codepoint == cp && slot.hasAdvance) return slot.advanceUnits;
+        return advanceMissed(f, cp);
+    }
+
+    [[gnu::noinline]] float advanceMissed(Face& f, uint32_t cp) {
+        GlyphSlot& slot = slotOf(f, cp);
+        float units = 0;
+        auto it = f.advanceUnits.find(cp);
+        if (it != f.advanceUnits.end()) {
+            units = it->second;
+        } else {
+            // Outline advance in font units: no scaling, hinting or bitmap is needed to measure.
+            FT_Fixed adv = 0;
+            if (FT_Get_Advance(f.face, indexOf(f, cp), FT_LOAD_NO_SCALE, &adv) == 0) units = float(adv);
+            f.advanceUnits.emplace(cp, units);
+        }
+        FT_UInt idx = indexOf(f, cp);  // fills the slot with this code point
+        slot = GlyphSlot{cp, idx, true, units};
+        return units;
+    }
+
+    static KernSlot& kernSlotOf(Face& f, uint32_t left, uint32_t right) {
+        return f.kernSlots[(left * 31u + right) & (kKernSlots - 1)];
+    }
+
+    float kerningUnitsOf(Face& f, uint32_t left, uint32_t right) {
+        KernSlot& slot = kernSlotOf(f, left, right);
+        if (slot.pair == ((uint64_t(left) << 32) | right)) return slot.units;
+        return kerningMissed(f, left, right);
+    }
+
+    [[gnu::noinline]] float kerningMissed(Face& f, uint32_t left, uint32_t right) {
+        uint64_t pair = (uint64_t(left) << 32) | right;
+        KernSlot& slot = kernSlotOf(f, left, right);
+        FT_Vector v{0, 0};
+        float units = 0;
+        if (FT_Get_Kerning(f.face, indexOf(f, left), indexOf(f, right), FT_KERNING_UNSCALED, &v) == 0)
+            units = float(v.x);
+        slot = KernSlot{pair, units};
+        return units;
+    }
+
+    int fallbackFace(FontCache& cache) {
+        if (fallback == -2) fallback = cache.faceForPath(defaultFontPath());
+        return fallback;
     }
 };
 
@@ -90,6 +175,12 @@ std::string FontCache::resolveSystemFont(const std::string& name) const {
     return defaultFontPath();
 }
 
+int FontCache::systemFontFace(const std::string& name) {
+    // Only a font file name is looked up; every other name is the default font.
+    if (hasFontExtension(name)) return faceForPath(resolveSystemFont(name));
+    return m_impl->fallbackFace(*this);
+}
+
 std::string FontCache::resolveFontFile(const std::string& file) {
     std::string full = file.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(file);
     if (readable(full) && faceForPath(full) >= 0) return full;
@@ -111,6 +202,7 @@ int FontCache::faceForPath(const std::string& fullPath) {
     f.path = fullPath;
     f.face = face;
     f.unitsPerEm = face->units_per_EM > 0 ? float(face->units_per_EM) : 1000.f;
+    f.hasKerning = FT_HAS_KERNING(face);
     m_impl->faces.push_back(std::move(f));
     int id = int(m_impl->faces.size()) - 1;
     m_impl->byPath[fullPath] = id;
@@ -118,9 +210,16 @@ int FontCache::faceForPath(const std::string& fullPath) {
 }
 
 int FontCache::faceForCodepoint(int face, uint32_t codepoint) {
+    if (face >= 0) {
+        const Impl::GlyphSlot& slot = Impl::slotOf(m_impl->faces[size_t(face)], codepoint);
+        if (slot.codepoint == codepoint && slot.index != 0) return face;
+    }
+    return fallbackForCodepoint(face, codepoint);
+}
+
+[[gnu::noinline]] int FontCache::fallbackForCodepoint(int face, uint32_t codepoint) {
     if (face >= 0 && m_impl->indexOf(m_impl->faces[size_t(face)], codepoint) != 0) return face;
-    if (m_impl->fallback == -2) m_impl->fallback = faceForPath(defaultFontPath());
-    int fb = m_impl->fallback;
+    int fb = m_impl->fallbackFace(*this);
     if (fb >= 0 && fb != face && m_impl->indexOf(m_impl->faces[size_t(fb)], codepoint) != 0) return fb;
     return face >= 0 ? face : fb;
 }
@@ -140,29 +239,14 @@ FontMetrics FontCache::getMetrics(int face, float size) {
 float FontCache::getAdvance(int face, uint32_t codepoint, float size) {
     if (face < 0 || size <= 0) return 0;
     auto& f = m_impl->faces[size_t(face)];
-    auto it = f.advanceUnits.find(codepoint);
-    float units = 0;
-    if (it != f.advanceUnits.end()) {
-        units = it->second;
-    } else {
-        // Outline advance in font units: no scaling, hinting or bitmap is needed to measure.
-        FT_Fixed adv = 0;
-        FT_UInt idx = m_impl->indexOf(f, codepoint);
-        if (FT_Get_Advance(f.face, idx, FT_LOAD_NO_SCALE, &adv) == 0) units = float(adv);
-        f.advanceUnits.emplace(codepoint, units);
-    }
-    return units * size / f.unitsPerEm;
+    return m_impl->advanceUnitsOf(f, codepoint) * size / f.unitsPerEm;
 }
 
 float FontCache::getKerning(int face, uint32_t left, uint32_t right, float size) {
     if (face < 0 || size <= 0) return 0;
     auto& f = m_impl->faces[size_t(face)];
-    if (!FT_HAS_KERNING(f.face)) return 0;
-    FT_Vector v{0, 0};
-    if (FT_Get_Kerning(f.face, m_impl->indexOf(f, left), m_impl->indexOf(f, right), FT_KERNING_UNSCALED,
-                       &v) != 0)
-        return 0;
-    return float(v.x) * size / f.unitsPerEm;
+    if (!f.hasKerning) return 0;
+    return m_impl->kerningUnitsOf(f, left, right) * size / f.unitsPerEm;
 }
 
 GlyphBitmap FontCache::rasterize(int face, uint32_t codepoint, float size) {

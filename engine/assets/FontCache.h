@@ -37,6 +37,8 @@ class FontCache {
     // The installed font used for every system font name ("arial", "Arial", "Marker Felt", "Courier" and any
     // unknown name): one that can draw Chinese. A name that is itself a readable font file is used as it is.
     std::string resolveSystemFont(const std::string& name) const;
+    // faceForPath(resolveSystemFont(name)), without resolving again the names that need no file lookup.
+    int systemFontFace(const std::string& name);
     // A font file resolved through the search paths; a missing or unreadable file falls back to the default
     // system font (logged "FontCache: can't load font %s, using %s").
     std::string resolveFontFile(const std::string& file);
@@ -55,6 +57,8 @@ class FontCache {
 
   private:
     FontCache();
+    // faceForCodepoint when the glyph table has no answer.
+    int fallbackForCodepoint(int face, uint32_t codepoint);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

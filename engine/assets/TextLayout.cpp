@@ -62,10 +62,12 @@ bool isSpace(uint32_t c) {
     return c == ' ' || c == '\t' || c == 0x3000;
 }
 
+// The line being built (only the last line ever grows). Its glyphs are the layout's glyphs from
+// firstGlyph on, with pen.x relative to the line start until the lines are aligned.
 struct LineBuild {
-    std::vector<PlacedGlyph> glyphs;  // pen.x relative to the line start
-    float width = 0;                  // up to the end of the last non-space
-    float pen = 0;                    // including trailing spaces
+    size_t firstGlyph = 0;
+    float width = 0;  // up to the end of the last non-space
+    float pen = 0;    // including trailing spaces
     uint32_t prev = 0;
     bool wrapped = false;  // started by wrapping, not by a line break
 };
@@ -77,23 +79,36 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
                               TextVAlignment v) {
     TextLayout out;
     out.lineHeight = lineHeight;
-    std::vector<LineBuild> lines;
-    if (!text.empty()) {
-        lines.emplace_back();
-        // Most labels are one line: room for every glyph up front.
-        lines.back().glyphs.reserve(text.size());
-        out.glyphs.reserve(text.size());
+    LineBuild line;
+    auto glyphsOnLine = [&] { return out.glyphs.size() - line.firstGlyph; };
+    // Closes the current line into out.lines (baseline set when aligning) and starts the next.
+    auto newLine = [&](bool wrapped) {
+        TextLine done;
+        done.firstGlyph = line.firstGlyph;
+        done.glyphCount = glyphsOnLine();
+        done.width = line.width;
+        out.lines.push_back(done);
+        line = LineBuild();
+        line.firstGlyph = out.glyphs.size();
+        line.wrapped = wrapped;
+    };
+    if (text.empty()) {
+        out.size = Size(box.width > 0 ? box.width : 0, box.height > 0 ? box.height : 0);
+        return out;
     }
+    out.glyphs.reserve(text.size());
     const float eps = 0.01f;
-    std::vector<float> adv;  // advances of the current word, reused across words
+    // Advances of the current word; words longer than the inline buffer use the vector.
+    float shortWord[32];
+    std::vector<float> longWord;
 
-    auto place = [&](LineBuild& line, uint32_t cp, float adv) {
+    auto place = [&](uint32_t cp, float adv) {
         if (line.prev) line.pen += measure.kerning(line.prev, cp);
         PlacedGlyph g;
         g.codepoint = cp;
         g.pen = Vec2(line.pen, 0);
         g.advance = adv;
-        line.glyphs.push_back(g);
+        out.glyphs.push_back(g);
         line.pen += adv;
         line.width = line.pen;
         line.prev = cp;
@@ -103,7 +118,7 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
     while (i < text.size()) {
         uint32_t c = text[i];
         if (c == '\n') {
-            lines.emplace_back();
+            newLine(false);
             ++i;
             continue;
         }
@@ -112,9 +127,8 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
             continue;
         }
         if (isSpace(c)) {
-            LineBuild& line = lines.back();
             // Spaces never start a wrapped line and do not make a line overflow.
-            if (!(line.wrapped && line.glyphs.empty())) line.pen += measure.advance(c);
+            if (!(line.wrapped && glyphsOnLine() == 0)) line.pen += measure.advance(c);
             line.prev = 0;
             ++i;
             continue;
@@ -125,59 +139,46 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
             while (end < text.size() && !isSpace(text[end]) && text[end] != '\n' && text[end] != '\r' &&
                    !isCjkBreakable(text[end]))
                 ++end;
-        adv.assign(end - i, 0.f);
+        float* adv = shortWord;
+        if (end - i > sizeof shortWord / sizeof shortWord[0]) {
+            longWord.assign(end - i, 0.f);
+            adv = longWord.data();
+        }
         float wordWidth = 0;
         for (size_t k = i; k < end; ++k) {
             adv[k - i] = measure.advance(text[k]);
             wordWidth += adv[k - i];
         }
-        if (wrapWidth > 0) {
-            LineBuild& line = lines.back();
-            bool hasContent = !line.glyphs.empty();
-            if (hasContent && line.pen + wordWidth > wrapWidth + eps) {
-                lines.emplace_back();
-                lines.back().wrapped = true;
-            }
-        }
+        if (wrapWidth > 0 && glyphsOnLine() > 0 && line.pen + wordWidth > wrapWidth + eps) newLine(true);
         for (size_t k = i; k < end; ++k) {
-            LineBuild* line = &lines.back();
-            if (wrapWidth > 0 && !line->glyphs.empty() && line->pen + adv[k - i] > wrapWidth + eps) {
-                lines.emplace_back();
-                line = &lines.back();
-                line->wrapped = true;
-            }
-            place(*line, text[k], adv[k - i]);
+            if (wrapWidth > 0 && glyphsOnLine() > 0 && line.pen + adv[k - i] > wrapWidth + eps) newLine(true);
+            place(text[k], adv[k - i]);
         }
         i = end;
     }
+    newLine(false);  // closes the last line
 
     float widest = 0;
-    for (auto& l : lines)
+    for (auto& l : out.lines)
         widest = std::max(widest, l.width);
     float width = box.width > 0 ? box.width : widest;
-    float textHeight = float(lines.size()) * lineHeight;
+    float textHeight = float(out.lines.size()) * lineHeight;
     float height = box.height > 0 ? box.height : textHeight;
     float top = v == TextVAlignment::TOP      ? height
                 : v == TextVAlignment::CENTER ? (height + textHeight) / 2
                                               : textHeight;
     out.size = Size(width, height);
-    for (size_t li = 0; li < lines.size(); ++li) {
-        auto& l = lines[li];
+    for (size_t li = 0; li < out.lines.size(); ++li) {
+        TextLine& tl = out.lines[li];
         float dx = h == TextHAlignment::LEFT     ? 0
-                   : h == TextHAlignment::CENTER ? (width - l.width) / 2
-                                                 : width - l.width;
-        TextLine tl;
-        tl.firstGlyph = out.glyphs.size();
-        tl.glyphCount = l.glyphs.size();
-        tl.width = l.width;
+                   : h == TextHAlignment::CENTER ? (width - tl.width) / 2
+                                                 : width - tl.width;
         tl.baseline = top - float(li) * lineHeight - ascender;
-        for (auto& g : l.glyphs) {
-            PlacedGlyph p = g;
-            p.pen = Vec2(g.pen.x + dx, tl.baseline);
+        for (size_t g = tl.firstGlyph; g < tl.firstGlyph + tl.glyphCount; ++g) {
+            PlacedGlyph& p = out.glyphs[g];
+            p.pen = Vec2(p.pen.x + dx, tl.baseline);
             p.line = int(li);
-            out.glyphs.push_back(p);
         }
-        out.lines.push_back(tl);
     }
     return out;
 }

@@ -232,14 +232,16 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return "";
     if (isAbsolutePath(filename)) return filename;
+    // A name found earlier in the scope is taken as it was found (only relative names that passed the
+    // check below are recorded), before the name is taken apart again.
+    if (t_lookups) {
+        auto it = t_lookups->find(filename);
+        if (it != t_lookups->end()) return it->second;
+    }
     std::string rel;
     if (!normaliseRelative(filename, rel) || rel.empty()) {
         log("FileUtils: refused path %s (leaves the search paths)", filename.c_str());
         return "";
-    }
-    if (t_lookups) {
-        auto it = t_lookups->find(filename);
-        if (it != t_lookups->end()) return it->second;
     }
     for (const auto& root : m_impl->roots()) {
         std::string candidate = root + rel;

@@ -214,7 +214,7 @@ void Label::relayout() {
 
 void Label::layoutOutline() {
     FontCache* fonts = FontCache::getInstance();
-    if (m_type == Type::SYSTEM_FONT) m_face = fonts->faceForPath(fonts->resolveSystemFont(m_fontName));
+    if (m_type == Type::SYSTEM_FONT) m_face = fonts->systemFontFace(m_fontName);
     FontMetrics metrics = fonts->getMetrics(m_face, m_fontSize);
     m_lineHeight = metrics.lineHeight;
     OutlineMeasure measure(fonts, m_face, m_fontSize);

@@ -144,6 +144,8 @@ void Node::insertChild(Node* child, int z) {
     child->m_parent = this;
     child->m_localZOrder = z;
     child->m_orderOfArrival = g_globalOrderOfArrival++;
+    // Room for a few children at once rather than growing one by one from the first.
+    if (m_children.capacity() == 0) m_children.reserve(4);
     m_children.push_back(child);
     m_reorderDirty = true;
     child->updateDisplayedOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);

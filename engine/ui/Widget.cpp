@@ -229,11 +229,22 @@ void Widget::addProtectedChild(Node* child, int z) {
     child->setLocalZOrder(z);
     child->updateDisplayedOpacity(m_displayedOpacity);
     child->updateDisplayedColor(m_displayedColor);
+    // Widgets hold a few display parts (images, a title): room for them at once.
+    if (m_protectedChildren.capacity() == 0) m_protectedChildren.reserve(4);
+    auto byZ = [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
+        return a->getLocalZOrder() < b->getLocalZOrder();
+    };
+    if (std::is_sorted(m_protectedChildren.begin(), m_protectedChildren.end(), byZ)) {
+        // Already in order: the new child goes after those of its z, as the stable sort would place it,
+        // without the sort's temporary buffer.
+        auto at =
+            std::upper_bound(m_protectedChildren.begin(), m_protectedChildren.end(), child->getLocalZOrder(),
+                             [](int zorder, const RefPtr<Node>& n) { return zorder < n->getLocalZOrder(); });
+        m_protectedChildren.insert(at, RefPtr<Node>(child));
+        return;
+    }
     m_protectedChildren.emplace_back(child);
-    std::stable_sort(m_protectedChildren.begin(), m_protectedChildren.end(),
-                     [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
-                         return a->getLocalZOrder() < b->getLocalZOrder();
-                     });
+    std::stable_sort(m_protectedChildren.begin(), m_protectedChildren.end(), byZ);
 }
 
 void Widget::removeProtectedChild(Node* child) {

@@ -1,5 +1,7 @@
 #include "engine/ui/WidgetRenderers.h"
 
+#include <typeinfo>
+
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
 
@@ -21,7 +23,9 @@ void fitImageRenderer(Node* renderer, const Rect& dest) {
     if (!renderer) return;
     renderer->setAnchorPoint(Vec2::ZERO);
     renderer->setPosition(dest.origin);
-    if (auto* s9 = dynamic_cast<Scale9Sprite*>(renderer)) {
+    // Most renderers are plain sprites: the exact type check spares them the failing cast.
+    auto* s9 = typeid(*renderer) == typeid(Sprite) ? nullptr : dynamic_cast<Scale9Sprite*>(renderer);
+    if (s9) {
         s9->setPreferredSize(dest.size);
         return;
     }
@@ -33,11 +37,11 @@ void fitImageRenderer(Node* renderer, const Rect& dest) {
 
 bool isTrueTypeFontFile(const std::string& fontName) {
     auto n = fontName.size();
-    if (n < 4) return false;
-    std::string ext = fontName.substr(n - 4);
-    for (auto& c : ext)
-        c = char(tolower(static_cast<unsigned char>(c)));
-    return ext == ".ttf" || ext == ".otf";
+    if (n < 4 || fontName[n - 4] != '.') return false;
+    char ext[3];
+    for (int i = 0; i < 3; ++i)
+        ext[i] = char(tolower(static_cast<unsigned char>(fontName[n - 3 + size_t(i)])));
+    return (ext[0] == 't' || ext[0] == 'o') && ext[1] == 't' && ext[2] == 'f';
 }
 
 Label* makeTextLabel(const std::string& text, const std::string& fontName, float fontSize) {

@@ -61,6 +61,8 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
     SheetLoadScope sheets;
     ++g_loadDepth;
     engine::Ref* result = parse(parent, root);
+    // The document's elements go with it: none may be taken for a later one at the same address.
+    m_positionElement = nullptr;
     --g_loadDepth;
     return result;
 }
@@ -92,9 +94,15 @@ engine::Ref* KelReader::parse(engine::Ref* parent, const XMLElement* element) {
         children = it->second.children;
     }
     if (children == Children::Own) return produced;
+    const XMLElement* first = element->FirstChildElement();
+    if (!first) return produced;
     engine::Ref* childParent = children == Children::Produced ? produced : parent;
-    for (const XMLElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement())
+    // The children are read with their parent context classified; the outer one is back afterwards.
+    ParentContext outer = m_childParent;
+    if (m_childParent.ref != childParent) m_childParent = classify(childParent);
+    for (const XMLElement* c = first; c; c = c->NextSiblingElement())
         parse(childParent, c);
+    m_childParent = outer;
     return produced;
 }
 

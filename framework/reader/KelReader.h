@@ -20,6 +20,8 @@ class XMLElement;
 
 namespace engine {
 class Label;
+class ParallaxNode;
+class ProgressTimer;
 class Scene;
 class Sprite;
 namespace ui {
@@ -212,6 +214,26 @@ class KelReader : public engine::Ref {
     engine::Ref* parsePlainNode(engine::Ref* parent, const XMLElement* element, bool attach = true);
 
     std::vector<engine::RefPtr<engine::Node>> m_componentNodes;
+
+  private:
+    // A parent context sorted out for attachment: whether it is a node, and the kinds of node that take
+    // children their own way.
+    struct ParentContext {
+        engine::Ref* ref = nullptr;
+        engine::Node* node = nullptr;
+        engine::ParallaxNode* parallax = nullptr;
+        engine::ProgressTimer* timer = nullptr;
+    };
+    static ParentContext classify(engine::Ref* parent);
+    // The parent context of the child elements the dispatcher is reading, classified once for all of them
+    // rather than once per child (the casts showed in the reading time).
+    ParentContext m_childParent;
+    // "positionType" and "positionUnit" of the element whose position is being read (its positionX and
+    // positionY both need them), found once per element; forgotten when a document is done.
+    const XMLElement* m_positionElement = nullptr;
+    const char* m_positionType = nullptr;
+    const char* m_positionUnit = nullptr;
+    void findPositionAttributes(const XMLElement* element);
 };
 
 // The parent context as a node, or null when it is none or not a node.
@@ -224,5 +246,9 @@ int getSizeWidth(engine::Ref* parent, const XMLElement* element, float value);
 int getSizeHeight(engine::Ref* parent, const XMLElement* element, float value);
 // Applies #RRGGBB (colour) or #AARRGGBB (opacity and colour); any other length gives white.
 void parseColor3B(engine::Node* node, const char* text);
+// An attribute's number as XMLAttribute::IntValue / FloatValue read it (0 when the text is not a number;
+// "0x" hexadecimal for integers), without going through sscanf, which showed in the reading time.
+int intValue(const XMLAttribute* attribute);
+float floatValue(const XMLAttribute* attribute);
 
 }  // namespace kel

@@ -1,5 +1,6 @@
 // Common node attributes, reference sizes and attachment.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +34,6 @@ int hexDigit(char c) {
     return 0;
 }
 
-// An attribute's float as XMLAttribute::FloatValue reads it (0 when the text is not a number), without
-// going through sscanf, which dominated the time of reading common attributes.
-float floatValue(const XMLAttribute* attribute) {
-    return std::strtof(attribute->Value(), nullptr);
-}
-
 // Truncation toward zero that stays defined for values outside the integer range (and NaN).
 int64_t truncate(float v) {
     if (!(v == v)) return 0;
@@ -70,8 +65,25 @@ Edge edgeY(const char* t) {
     return Edge::Other;
 }
 
-float position(const XMLElement* element, float value, int reference, float visibleOrigin, Edge edge) {
-    const char* unit = element->Attribute("positionUnit");
+// The "positionType" and "positionUnit" attributes of an element (null when absent), found in one pass.
+struct PositionAttributes {
+    const char* type = nullptr;
+    const char* unit = nullptr;
+};
+
+PositionAttributes positionAttributes(const XMLElement* element) {
+    PositionAttributes found;
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* name = a->Name();
+        if (name[0] != 'p' || std::strncmp(name, "position", 8) != 0) continue;
+        // The first of duplicates counts, as with XMLElement::Attribute.
+        if (!found.type && is(name + 8, "Type")) found.type = a->Value();
+        if (!found.unit && is(name + 8, "Unit")) found.unit = a->Value();
+    }
+    return found;
+}
+
+float position(const char* unit, float value, int reference, float visibleOrigin, Edge edge) {
     float p = unit && is(unit, "Percent") ? value * float(reference) : value;
     switch (edge) {
         case Edge::Low:
@@ -99,22 +111,88 @@ int size(const XMLElement* element, float value, float reference, float visible)
 
 }  // namespace
 
+int intValue(const XMLAttribute* attribute) {
+    // As XMLUtil::ToInt: "%x" after a "0x" prefix (leading spaces skipped), else "%d"; the conversions
+    // of sscanf are strtoul and strtol, the value kept as an int.
+    const char* text = attribute->Value();
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    char* end = nullptr;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        unsigned long v = std::strtoul(p, &end, 16);
+        return end == p ? 0 : static_cast<int>(static_cast<unsigned>(v));
+    }
+    long v = std::strtol(p, &end, 10);
+    return end == p ? 0 : static_cast<int>(v);
+}
+
+float floatValue(const XMLAttribute* attribute) {
+    // Layouts write plain decimals ("10", "-0.5", "1.25"): those with at most 7 digits and at most 10
+    // after the point are an exact integer and an exact power of ten in float, whose one division is
+    // the correctly rounded value strtof gives. Everything else (exponents, long numbers, hexadecimal,
+    // "inf", text after the number that strtof may still read) goes to strtof.
+    const char* text = attribute->Value();
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint32_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + uint32_t(*p - '0');
+            ++digits;
+            if (fraction >= 0) ++fraction;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    bool simple = digits > 0 && digits <= 7 && fraction <= 10 && *p != 'e' && *p != 'E' && *p != 'x' &&
+                  *p != 'X' && *p != 'n' && *p != 'N' && *p != 'i' && *p != 'I';
+    if (!simple) return std::strtof(text, nullptr);
+    float v = fraction > 0 ? float(mantissa) / kPowers[fraction] : float(mantissa);
+    return negative ? -v : v;
+}
+
 engine::Node* asNode(engine::Ref* parent) {
     return dynamic_cast<engine::Node*>(parent);
 }
 
-float getPositionXValue(engine::Ref* parent, engine::Node*, const XMLElement* element, float value) {
-    const char* type = element->Attribute("positionType");
-    if (!type && !element->Attribute("positionUnit")) return value;
+namespace {
+
+float positionX(engine::Ref* parent, const PositionAttributes& p, float value) {
+    if (!p.type && !p.unit) return value;
     int w = int(referenceSize(parent).width);
-    return position(element, value, w, engine::Director::getInstance()->getVisibleOrigin().x, edgeX(type));
+    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x, edgeX(p.type));
+}
+
+float positionY(engine::Ref* parent, const PositionAttributes& p, float value) {
+    if (!p.type && !p.unit) return value;
+    int h = int(referenceSize(parent).height);
+    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y, edgeY(p.type));
+}
+
+}  // namespace
+
+float getPositionXValue(engine::Ref* parent, engine::Node*, const XMLElement* element, float value) {
+    return positionX(parent, positionAttributes(element), value);
 }
 
 float getPositionYValue(engine::Ref* parent, engine::Node*, const XMLElement* element, float value) {
-    const char* type = element->Attribute("positionType");
-    if (!type && !element->Attribute("positionUnit")) return value;
-    int h = int(referenceSize(parent).height);
-    return position(element, value, h, engine::Director::getInstance()->getVisibleOrigin().y, edgeY(type));
+    return positionY(parent, positionAttributes(element), value);
+}
+
+void KelReader::findPositionAttributes(const XMLElement* element) {
+    if (element == m_positionElement) return;
+    PositionAttributes p = positionAttributes(element);
+    m_positionElement = element;
+    m_positionType = p.type;
+    m_positionUnit = p.unit;
 }
 
 int getSizeWidth(engine::Ref* parent, const XMLElement* element, float value) {
@@ -174,9 +252,13 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 'p':
             if (is(name, "positionX")) {
-                node->setPositionX(getPositionXValue(parent, node, element, floatValue(attribute)));
+                findPositionAttributes(element);
+                node->setPositionX(
+                    positionX(parent, {m_positionType, m_positionUnit}, floatValue(attribute)));
             } else if (is(name, "positionY")) {
-                node->setPositionY(getPositionYValue(parent, node, element, floatValue(attribute)));
+                findPositionAttributes(element);
+                node->setPositionY(
+                    positionY(parent, {m_positionType, m_positionUnit}, floatValue(attribute)));
             }
             return;
         case 'r':
@@ -191,7 +273,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 't':
             if (is(name, "tag")) {
-                int tag = attribute->IntValue();
+                int tag = intValue(attribute);
                 node->setTag(tag);
                 m_tags[tag] = node;
             }
@@ -208,7 +290,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             }
             return;
         case 'z':
-            if (is(name, "zorder")) node->setLocalZOrder(attribute->IntValue());
+            if (is(name, "zorder")) node->setLocalZOrder(intValue(attribute));
             return;
         default:
             return;
@@ -228,17 +310,30 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     }
 }
 
+KelReader::ParentContext KelReader::classify(engine::Ref* parent) {
+    ParentContext c;
+    c.ref = parent;
+    c.node = asNode(parent);
+    if (c.node) {
+        c.parallax = dynamic_cast<engine::ParallaxNode*>(c.node);
+        if (!c.parallax) c.timer = dynamic_cast<engine::ProgressTimer*>(c.node);
+    }
+    return c;
+}
+
 void KelReader::addChildNode(engine::Ref* parent, engine::Node* child, const XMLElement* element) {
-    engine::Node* p = asNode(parent);
-    if (!p || !child) return;
-    if (auto* parallax = dynamic_cast<engine::ParallaxNode*>(p)) {
+    if (!parent || !child) return;
+    const ParentContext context = parent == m_childParent.ref ? m_childParent : classify(parent);
+    engine::Node* p = context.node;
+    if (!p) return;
+    if (auto* parallax = context.parallax) {
         // Children of a parallax node stack in reading order; the position read so far is the offset.
         int z = int(parallax->getChildrenCount()) + 1;
         engine::Vec2 ratio(element->FloatAttribute("xRatio"), element->FloatAttribute("yRatio"));
         parallax->addChild(child, z, ratio, child->getPosition());
         return;
     }
-    if (auto* timer = dynamic_cast<engine::ProgressTimer*>(p)) {
+    if (auto* timer = context.timer) {
         if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
             timer->setSprite(sprite);
             return;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/assets/SpriteFrameCache.h"
@@ -33,7 +34,7 @@ bool is(const char* a, const char* b) {
 }
 
 // Position of ".plist/" in a sprite-frame reference, npos otherwise.
-size_t sheetEnd(const std::string& text) {
+size_t sheetEnd(std::string_view text) {
     return text.find(".plist/", 1);
 }
 
@@ -57,8 +58,8 @@ engine::SpriteFrame* loadSheetFrame(const std::string& sheet, const std::string&
     return cache->getSpriteFrameByName(frameName);
 }
 
-engine::SpriteFrame* referencedFrame(const std::string& text, size_t end) {
-    return loadSheetFrame(text.substr(0, end + 6), text.substr(end + 7));
+engine::SpriteFrame* referencedFrame(std::string_view text, size_t end) {
+    return loadSheetFrame(std::string(text.substr(0, end + 6)), std::string(text.substr(end + 7)));
 }
 
 int hexDigit(char c) {
@@ -81,19 +82,86 @@ std::string attributeText(const XMLElement* element, const char* name, const cha
     return v ? v : fallback;
 }
 
-engine::TextHAlignment hAlignOf(const XMLElement* element) {
-    const char* v = element->Attribute("hAlign");
+engine::TextHAlignment hAlignNamed(const char* v) {
     if (v && is(v, "Center")) return engine::TextHAlignment::CENTER;
     if (v && is(v, "Right")) return engine::TextHAlignment::RIGHT;
     return engine::TextHAlignment::LEFT;
 }
 
-engine::TextVAlignment vAlignOf(const XMLElement* element) {
-    const char* v = element->Attribute("vAlign");
+engine::TextVAlignment vAlignNamed(const char* v) {
     if (v && is(v, "Top")) return engine::TextVAlignment::TOP;
     if (v && is(v, "Bottom")) return engine::TextVAlignment::BOTTOM;
     return engine::TextVAlignment::CENTER;
 }
+
+// The attributes a label is made from, found in one pass over the element rather than one lookup each
+// (the first of duplicates counts, as with XMLElement::Attribute).
+struct LabelAttributes {
+    const XMLAttribute* texture = nullptr;
+    const XMLAttribute* text = nullptr;
+    const XMLAttribute* fontName = nullptr;
+    const XMLAttribute* fontSize = nullptr;
+    const XMLAttribute* hAlign = nullptr;
+    const XMLAttribute* vAlign = nullptr;
+    const XMLAttribute* width = nullptr;
+    const XMLAttribute* height = nullptr;
+    const XMLAttribute* firstChar = nullptr;
+    const XMLAttribute* charWidth = nullptr;
+    const XMLAttribute* charHeight = nullptr;
+
+    explicit LabelAttributes(const XMLElement* element) {
+        auto take = [](const XMLAttribute*& slot, const XMLAttribute* a) {
+            if (!slot) slot = a;
+        };
+        for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            const char* n = a->Name();
+            switch (n[0]) {
+                case 'c':
+                    if (is(n, "charWidth"))
+                        take(charWidth, a);
+                    else if (is(n, "charHeight"))
+                        take(charHeight, a);
+                    break;
+                case 'f':
+                    if (is(n, "fontSize"))
+                        take(fontSize, a);
+                    else if (is(n, "fontName"))
+                        take(fontName, a);
+                    else if (is(n, "firstChar"))
+                        take(firstChar, a);
+                    break;
+                case 'h':
+                    if (is(n, "hAlign"))
+                        take(hAlign, a);
+                    else if (is(n, "height"))
+                        take(height, a);
+                    break;
+                case 't':
+                    if (is(n, "text"))
+                        take(text, a);
+                    else if (is(n, "texture"))
+                        take(texture, a);
+                    break;
+                case 'v':
+                    if (is(n, "vAlign")) take(vAlign, a);
+                    break;
+                case 'w':
+                    if (is(n, "width")) take(width, a);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    static std::string textOf(const XMLAttribute* a, const char* fallback = "") {
+        return a ? a->Value() : fallback;
+    }
+    static const char* valueOf(const XMLAttribute* a) { return a ? a->Value() : nullptr; }
+    // As IntAttribute / FloatAttribute with a default of 0.
+    static int intOf(const XMLAttribute* a) { return a ? intValue(a) : 0; }
+    static float floatOf(const XMLAttribute* a) { return a ? floatValue(a) : 0.f; }
+};
 
 // Integer of a float attribute, truncated toward zero and kept inside the int range.
 int truncated(float v) {
@@ -206,14 +274,16 @@ engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* eleme
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "src") || is(name, "texture")) {
-            std::string ref = a->Value();
+            // A view: only the parts of a frame reference become strings.
+            std::string_view ref = a->Value();
             size_t end = sheetEnd(ref);
             if (end != std::string::npos) {
                 if (engine::SpriteFrame* frame = referencedFrame(ref, end)) sprite->setSpriteFrame(frame);
-            } else if (engine::Texture2D* tex = engine::TextureCache::getInstance()->addImage(ref)) {
+            } else if (engine::Texture2D* tex =
+                           engine::TextureCache::getInstance()->addImage(std::string(ref))) {
                 sprite->setTexture(tex);
             } else {
-                engine::log("can't find sprite %s", ref.c_str());
+                engine::log("can't find sprite %s", a->Value());
             }
         } else {
             parseNodeAttribute(parent, sprite, element, a);
@@ -231,15 +301,15 @@ engine::Ref* KelReader::parseScale9Sprite(engine::Ref* parent, const XMLElement*
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "src") || is(name, "texture")) {
-            std::string ref = a->Value();
+            std::string_view ref = a->Value();
             size_t end = sheetEnd(ref);
             if (end != std::string::npos) {
                 if (engine::SpriteFrame* frame = referencedFrame(ref, end))
                     sprite->setSpriteFrame(frame, engine::Rect::ZERO);
-            } else if (engine::SpriteFrame* frame = engine::SpriteFrame::create(ref)) {
+            } else if (engine::SpriteFrame* frame = engine::SpriteFrame::create(std::string(ref))) {
                 sprite->setSpriteFrame(frame, engine::Rect::ZERO);
             } else {
-                engine::log("can't find sprite %s", ref.c_str());
+                engine::log("can't find sprite %s", a->Value());
             }
         } else if (is(name, "preferredWidth")) {
             float v = a->FloatValue();
@@ -263,25 +333,27 @@ engine::Ref* KelReader::parseScale9Sprite(engine::Ref* parent, const XMLElement*
 // ---- labels ----
 
 engine::Label* createLabel(engine::Ref*, const XMLElement* element) {
-    std::string texture = attributeText(element, "texture");
-    std::string text = attributeText(element, "text");
-    float fontSize = element->FloatAttribute("fontSize", 0);
-    engine::TextHAlignment h = hAlignOf(element);
+    const LabelAttributes a(element);
+    std::string texture = LabelAttributes::textOf(a.texture);
+    std::string text = LabelAttributes::textOf(a.text);
+    float fontSize = LabelAttributes::floatOf(a.fontSize);
+    engine::TextHAlignment h = hAlignNamed(LabelAttributes::valueOf(a.hAlign));
     if (texture.empty()) {
-        engine::Size box(float(element->IntAttribute("width", 0)), float(element->IntAttribute("height", 0)));
-        return engine::Label::createWithSystemFont(text, attributeText(element, "fontName", "arial"),
-                                                   fontSize, box, h, vAlignOf(element));
+        engine::Size box(float(LabelAttributes::intOf(a.width)), float(LabelAttributes::intOf(a.height)));
+        return engine::Label::createWithSystemFont(text, LabelAttributes::textOf(a.fontName, "arial"),
+                                                   fontSize, box, h,
+                                                   vAlignNamed(LabelAttributes::valueOf(a.vAlign)));
     }
     if (contains(texture, ".ttf"))
         return engine::Label::createWithTTF(text, texture, fontSize, engine::Size::ZERO, h);
     if (contains(texture, ".fnt"))
         return engine::Label::createWithBMFont(texture, text, h, 0, engine::Vec2::ZERO);
     if (contains(texture, ".png")) {
-        std::string first = attributeText(element, "firstChar");
+        std::string first = LabelAttributes::textOf(a.firstChar);
         if (first.empty()) return nullptr;
         engine::Label* label =
-            engine::Label::createWithCharMap(texture, element->IntAttribute("charWidth", 0),
-                                             element->IntAttribute("charHeight", 0), (unsigned char)first[0]);
+            engine::Label::createWithCharMap(texture, LabelAttributes::intOf(a.charWidth),
+                                             LabelAttributes::intOf(a.charHeight), (unsigned char)first[0]);
         if (label) label->setString(text);
         return label;
     }
@@ -423,13 +495,12 @@ engine::Ref* KelReader::parseParticles(engine::Ref* parent, const XMLElement* el
         else if (is(n, "totalParticles")) {
             int total = truncated(v);
             if (total > engine::kMaxParticles) {
-                engine::log("KelReader: totalParticles %d is more than %d, using %d", total, engine::kMaxParticles,
-                            engine::kMaxParticles);
+                engine::log("KelReader: totalParticles %d is more than %d, using %d", total,
+                            engine::kMaxParticles, engine::kMaxParticles);
                 total = engine::kMaxParticles;
             }
             system->setTotalParticles(total);
-        }
-        else if (is(n, "life"))
+        } else if (is(n, "life"))
             system->setLife(v);
         else if (is(n, "lifeVar"))
             system->setLifeVar(v);
@@ -599,6 +670,14 @@ engine::Ref* KelReader::parseDrawCircle(engine::Ref* parent, const XMLElement* e
     auto* draw = dynamic_cast<engine::DrawNode*>(parent);
     if (!draw) return nullptr;
     int segments = element->IntAttribute("segments", 0);
+    // Each segment is a stored point: a hostile count would take the memory, and past a few hundred
+    // a circle looks no rounder.
+    constexpr int kMaxSegments = 4096;
+    if (segments > kMaxSegments) {
+        engine::log("KelReader: DrawCircle segments %d is more than %d, using %d", segments, kMaxSegments,
+                    kMaxSegments);
+        segments = kMaxSegments;
+    }
     draw->drawCircle(pointOf(element, "positionX", "positionY"), element->FloatAttribute("radius", 0),
                      element->FloatAttribute("angle", 0), unsigned(segments > 0 ? segments : 0),
                      element->BoolAttribute("linceToCenter", false), element->FloatAttribute("scaleX", 0),

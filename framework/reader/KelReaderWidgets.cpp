@@ -91,7 +91,7 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
         }
     }
     if (titleFont) button->setTitleFontName(titleFont);
-    if (titleSize) button->setTitleFontSize(float(titleSize->IntValue()));
+    if (titleSize) button->setTitleFontSize(float(intValue(titleSize)));
     if (titleText) button->setTitleText(titleText);
     addChildNode(parent, button, element);
     return button;
@@ -113,10 +113,10 @@ bool parseScrollAttribute(engine::ui::ScrollView* view, const XMLAttribute* a, e
     } else if (is(name, "bounce")) {
         view->setBounceEnabled(a->BoolValue());
     } else if (is(name, "innerWidth")) {
-        inner.width = a->FloatValue();
+        inner.width = floatValue(a);
         view->setInnerContainerSize(inner);
     } else if (is(name, "innerHeight")) {
-        inner.height = a->FloatValue();
+        inner.height = floatValue(a);
         view->setInnerContainerSize(inner);
     } else if (is(name, "scrollBarEnabled")) {
         view->setScrollBarEnabled(a->BoolValue());
@@ -163,13 +163,13 @@ engine::Ref* KelReader::parseTextField(engine::Ref* parent, const XMLElement* el
         } else if (is(name, "fontName")) {
             field->setFontName(a->Value());
         } else if (is(name, "fontSize")) {
-            field->setFontSize(float(a->IntValue()));
+            field->setFontSize(float(intValue(a)));
         } else if (is(name, "pattern")) {
             // Password mode itself stays off; screens switch it on in code.
             field->setPasswordStyleText(a->Value());
         } else if (is(name, "maxLength")) {
             // Only the setting: length limiting stays off.
-            field->setMaxLength(a->IntValue());
+            field->setMaxLength(intValue(a));
         } else {
             parseWidgetAttribute(parent, field, element, a);
         }
@@ -220,7 +220,7 @@ engine::Ref* KelReader::parseLoadingBar(engine::Ref* parent, const XMLElement* e
             WidgetTexture t = widgetTexture(a->Value());
             bar->loadTexture(t.name, t.type);
         } else if (is(name, "percent")) {
-            bar->setPercent(a->FloatValue());
+            bar->setPercent(floatValue(a));
         } else if (is(name, "direction")) {
             bar->setDirection(is(a->Value(), "LEFT") ? LoadingBar::Direction::LEFT
                                                      : LoadingBar::Direction::RIGHT);
