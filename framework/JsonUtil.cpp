@@ -1,9 +1,12 @@
 #include "framework/JsonUtil.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "engine/base/Log.h"
 
 namespace kel {
 
@@ -51,6 +54,46 @@ const rapidjson::Value& JsonUtil::getValue(const rapidjson::Value* value, const 
     static const rapidjson::Value* s_null = new rapidjson::Value();
     const rapidjson::Value* m = member(value, name);
     return m ? *m : *s_null;
+}
+
+namespace {
+// Nesting depth of JSON text, counting brackets outside strings; stops counting past `limit`.
+int nestingDepth(const char* text, size_t length, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+}  // namespace
+
+bool JsonUtil::parse(rapidjson::Document& document, const char* text, size_t length) {
+    if (!text) text = "";
+    if (nestingDepth(text, length, kMaxDepth) > kMaxDepth) {
+        engine::log("json nested deeper than %d levels", kMaxDepth);
+        document.SetNull();
+        return false;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (document.HasParseError()) {
+        engine::log("json parse error %d", static_cast<int>(document.GetParseError()));
+        return false;
+    }
+    return true;
 }
 
 std::string JsonUtil::docToString(const rapidjson::Document& document) {

@@ -22,6 +22,15 @@ class JsonUtil {
     static const rapidjson::Value& getValue(const rapidjson::Value* value, const char* name);
     static std::string docToString(const rapidjson::Document& document);
 
+    // Deepest nesting of arrays and objects that parse() accepts. Replies are a few levels deep; values
+    // are walked recursively afterwards (docToString, screens), so a deeper document is refused.
+    static constexpr int kMaxDepth = 128;
+    // Parses JSON text that came from outside (server replies, frames). The parse itself does not recurse,
+    // so no nesting can exhaust the stack. False (logged "json parse error <code>" or "json nested deeper
+    // than <n> levels") when the text is malformed or nested deeper than kMaxDepth; the document is then
+    // left without a value.
+    static bool parse(rapidjson::Document& document, const char* text, size_t length);
+
     // Reference forms of the same reads.
     static std::string getString(const rapidjson::Value& value, const char* name) {
         return getString(&value, name);

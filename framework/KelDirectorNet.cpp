@@ -10,6 +10,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Sprite.h"
+#include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 
 namespace kel {
@@ -145,9 +146,7 @@ KelDirector::HttpCallback KelDirector::jsonHandler(JsonCallback callback, bool l
             return;
         }
         const std::vector<char>& body = *response->getResponseData();
-        document.Parse(body.empty() ? "" : body.data(), body.size());
-        if (document.HasParseError()) {
-            engine::log("json parse error %d", static_cast<int>(document.GetParseError()));
+        if (!JsonUtil::parse(document, body.empty() ? "" : body.data(), body.size())) {
             rapidjson::Document empty;
             callback(600, empty);
         } else if (document.IsObject() || document.IsArray()) {
@@ -303,9 +302,7 @@ void KelDirector::onMessage(engine::WebSocket* ws, const engine::WebSocket::Data
     const std::string text(data.bytes, data.len);
     engine::log("%s", text.c_str());
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        engine::log("json parse error %d", static_cast<int>(document.GetParseError()));
+    if (!JsonUtil::parse(document, text.c_str(), text.size())) {
         if (state) state(4, ws);
     } else if (document.IsObject()) {
         message(document);

@@ -11,6 +11,11 @@ PACKAGES=(
   libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl
   default-jdk-headless
 )
+# `install-deps.sh fuzz` adds what the libFuzzer build (make fuzz) needs: clang and its sanitizer and
+# fuzzer runtimes. The ordinary build does not need them.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -297,7 +297,8 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         rapidjson::Document doc;
-        doc.Parse(text.c_str(), text.size());
+        // Iterative: a frame of nested brackets must not exhaust the stack of an I/O thread.
+        doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         if (doc.HasParseError() || !doc.IsObject() || !ws_.got_text()) {
             Log::line("ws: malformed frame from user " + std::to_string(userId_) + " ignored (" +
                       std::to_string(text.size()) + " bytes)");

@@ -1,6 +1,8 @@
 #include "engine/assets/BMFont.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <unordered_map>
 
@@ -52,9 +54,12 @@ std::string readPairs(const std::string& line, std::unordered_map<std::string, s
     return tag;
 }
 
+// Values outside the int range saturate (atoi of them is undefined, and so is abs of the lowest int).
 int intOf(const std::unordered_map<std::string, std::string>& p, const char* key) {
     auto it = p.find(key);
-    return it == p.end() ? 0 : std::atoi(it->second.c_str());
+    if (it == p.end()) return 0;
+    long long v = std::strtoll(it->second.c_str(), nullptr, 10);
+    return int(std::clamp<long long>(v, -std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ bool loadParticleFile(const std::string& file, ParticleConfig& out) {
     ParticleConfig c;
     auto f = [&](const char* key, float fallback = 0) { return float(d.getDouble(key, fallback)); };
     c.totalParticles = std::max(0, d.getInt("maxParticles"));
+    if (c.totalParticles > kMaxParticles) {
+        log("ParticleSystem: maxParticles %d in %s is more than %d, using %d", c.totalParticles, full.c_str(),
+            kMaxParticles, kMaxParticles);
+        c.totalParticles = kMaxParticles;
+    }
     c.duration = f("duration", -1);
     c.life = f("particleLifespan", 1);
     c.lifeVar = f("particleLifespanVariance");

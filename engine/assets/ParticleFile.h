@@ -51,6 +51,10 @@ struct ParticleConfig {
     bool additive = false;
 };
 
+// The most particles an emitter keeps alive. Files and layouts come from outside: a larger count (a few
+// thousand is a heavy effect already) is cut to this, so that one emitter cannot take the memory.
+constexpr int kMaxParticles = 10000;
+
 // Reads a particle file: an XML property list with the particle-designer keys ("maxParticles", "duration",
 // "particleLifespan"(+"Variance"), "startParticleSize"(+"Variance"), "finishParticleSize"(+"Variance"),
 // "angle"(+"Variance"), "emitterType" (0 gravity, 1 radius), "gravityx"/"gravityy", "speed"(+"Variance"),
@@ -59,7 +63,8 @@ struct ParticleConfig {
 // their "...VarianceRed" etc., the same for "finishColor", "rotationStart"/"rotationEnd"(+"Variance"),
 // "sourcePositionx"/"y", "sourcePositionVariancex"/"y", "blendFuncSource"/"blendFuncDestination",
 // "textureFileName", "emissionRate"). Without "emissionRate" the rate is maxParticles / life.
-// In radius mode the start radius is "maxRadius" and the end radius "minRadius".
+// In radius mode the start radius is "maxRadius" and the end radius "minRadius". "maxParticles" above
+// kMaxParticles is cut to it (logged).
 // False (logged) when the file is missing or not such a property list.
 bool loadParticleFile(const std::string& file, ParticleConfig& out);
 

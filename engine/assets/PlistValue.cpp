@@ -2,7 +2,9 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace engine {
 
@@ -27,6 +29,20 @@ double PlistValue::asDouble(double fallback) const {
         default:
             return fallback;
     }
+}
+
+namespace {
+// A plain int() of a value outside the int range is undefined; files from the outside may hold any number.
+int saturatedInt(double v, int fallback) {
+    if (std::isnan(v)) return fallback;
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(v);
+}
+}  // namespace
+
+int PlistValue::asInt(int fallback) const {
+    return saturatedInt(asDouble(fallback), fallback);
 }
 
 bool PlistValue::asBool(bool fallback) const {
@@ -64,7 +80,7 @@ double PlistValue::getDouble(const std::string& key, double fallback) const {
     return v ? v->asDouble(fallback) : fallback;
 }
 int PlistValue::getInt(const std::string& key, int fallback) const {
-    return int(getDouble(key, double(fallback)));
+    return saturatedInt(getDouble(key, double(fallback)), fallback);
 }
 bool PlistValue::getBool(const std::string& key, bool fallback) const {
     const PlistValue* v = find(key);

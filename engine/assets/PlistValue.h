@@ -24,7 +24,8 @@ struct PlistValue {
     const PlistValue* find(const std::string& key) const;
     // Lenient readers: numbers, booleans and numeric strings convert; `fallback` when absent or unreadable.
     double asDouble(double fallback = 0) const;
-    int asInt(int fallback = 0) const { return int(asDouble(fallback)); }
+    // Integers saturate at the int range; NaN gives `fallback`.
+    int asInt(int fallback = 0) const;
     bool asBool(bool fallback = false) const;
     std::string asString() const;
 
