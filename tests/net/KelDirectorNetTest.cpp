@@ -142,6 +142,7 @@ TEST_F(KelDirectorNetTest, PostAndPutSendOrderedFormBodiesThatAreNeverLogged) {
     EXPECT_EQ(put.code, 200);
     auto logins = peer.requests("/rest/UserService/login");
     ASSERT_EQ(logins.size(), 2u);
+    if (logins[0].body.empty()) std::swap(logins[0], logins[1]);  // both are in flight at once
     EXPECT_EQ(logins[0].body, "name=bob&password=p%26ss%3Dw0rd");
     EXPECT_EQ(logins[0].form.at("password"), "p&ss=w0rd");
     EXPECT_EQ(logins[0].query, "");
