@@ -1,11 +1,11 @@
 #include "app/AppDelegate.h"
 
-#include "engine/audio/AudioEngine.h"
-#include "engine/core/Director.h"
-#include "engine/io/FileUtils.h"
 #include "data/KelManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/event/NotificationCenter.h"
+#include "engine/io/FileUtils.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
@@ -60,7 +60,8 @@ void AppDelegate::onPaySuccess(std::string orderNum, std::string receipt) {
         [](int status, rapidjson::Document& doc) {
             engine::log("result %d", status);
             if (status != 200) return;
-            kel::KelManager::getInstance()->getUser()->score = int64_t(kel::JsonUtil::getInt64(&doc, "score"));
+            kel::KelManager::getInstance()->getUser()->score =
+                int64_t(kel::JsonUtil::getInt64(&doc, "score"));
             engine::NotificationCenter::getInstance()->postNotification("refreshData");
         },
         nullptr);
@@ -74,7 +75,8 @@ void AppDelegate::registerNativeFunctions() {
             std::vector<std::string> words = fn::Function::splitString(text, " ");
             if (!words.empty() && words[0] == "paysuccess") {
                 kel::KelManager::getInstance()->adTypes.clear();
-                onPaySuccess(words.size() > 1 ? words[1] : std::string(), words.size() > 2 ? words[2] : std::string());
+                onPaySuccess(words.size() > 1 ? words[1] : std::string(),
+                             words.size() > 2 ? words[2] : std::string());
             }
             fn::FunctionFactory::getInstance()->invoke("iap_exit", text);
             return std::string();

@@ -17,7 +17,9 @@ KelManager* KelManager::getInstance() {
 }
 
 // The old instance is deliberately kept: screens may still point at its records.
-void KelManager::purgeDataManager() { dataManagerInstance = nullptr; }
+void KelManager::purgeDataManager() {
+    dataManagerInstance = nullptr;
+}
 
 template <typename T>
 T* KelManager::keep(T* record) {
@@ -36,16 +38,21 @@ bool KelManager::isBind(int32_t type) const {
 }
 
 namespace {
-bool isInt32(const rapidjson::Value& v) { return v.IsInt(); }
+bool isInt32(const rapidjson::Value& v) {
+    return v.IsInt();
+}
 
 // Integers are read within the signed 32-bit range and sign-extended.
-int64_t readWide(const rapidjson::Value& v, const char* name) { return JsonUtil::getInt(&v, name); }
+int64_t readWide(const rapidjson::Value& v, const char* name) {
+    return JsonUtil::getInt(&v, name);
+}
 
 template <typename T, typename Fill>
 void replaceList(const rapidjson::Value& value, std::vector<T*>& list, Fill fill) {
     if (!value.IsArray()) return;
     list.clear();
-    for (const auto& element : value.GetArray()) list.push_back(fill(element));
+    for (const auto& element : value.GetArray())
+        list.push_back(fill(element));
 }
 }  // namespace
 

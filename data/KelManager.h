@@ -18,7 +18,7 @@ namespace kel {
 // server's JSON. Records live until the process ends: replacing a list never frees the records that were
 // in it, because screens keep pointers to the records they were handed.
 class KelManager {
-public:
+  public:
     static KelManager* dataManagerInstance;
     static KelManager* getInstance();
     static void purgeDataManager();
@@ -62,7 +62,7 @@ public:
     int32_t giftDay = 0;
     bool userDirty = true;
 
-private:
+  private:
     KelManager() = default;
     template <typename T>
     T* keep(T* record);

@@ -52,11 +52,15 @@ jstring chars2jstring(JNIEnv* env, const char* text) {
     return result;
 }
 
-jstring string2jstring(JNIEnv* env, const std::string& s) { return chars2jstring(env, s.c_str()); }
+jstring string2jstring(JNIEnv* env, const std::string& s) {
+    return chars2jstring(env, s.c_str());
+}
 
 namespace fn {
 
-JavaVM* javaVM() { return g_vm; }
+JavaVM* javaVM() {
+    return g_vm;
+}
 
 JNIEnv* JniJavaSide::env() const {
     if (!m_vm) return nullptr;
@@ -85,7 +89,8 @@ bool JniJavaSide::callLocalString(const std::string& name, const std::string& ar
     JNIEnv* e = env();
     jclass cls;
     jmethodID id;
-    if (!resolveStatic(e, "callLocalString", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", cls, id))
+    if (!resolveStatic(e, "callLocalString", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", cls,
+                       id))
         return false;
     jstring jname = string2jstring(e, name);
     jstring jarg = string2jstring(e, argument);
@@ -114,16 +119,16 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 JNIEXPORT jstring JNICALL Java_org_fun_FunctionFactory_callNative(JNIEnv* env, jclass, jstring name,
-                                                                 jstring argument) {
+                                                                  jstring argument) {
     std::string result =
         fn::FunctionFactory::getInstance()->invoke(jstring2string(env, name), jstring2string(env, argument));
     return string2jstring(env, result);
 }
 
 JNIEXPORT jstring JNICALL Java_org_fun_FunctionFactory_callDelayNative(JNIEnv* env, jclass, jstring name,
-                                                                      jstring argument) {
-    std::string result =
-        fn::FunctionFactory::getInstance()->invokeDelay(jstring2string(env, name), jstring2string(env, argument));
+                                                                       jstring argument) {
+    std::string result = fn::FunctionFactory::getInstance()->invokeDelay(jstring2string(env, name),
+                                                                         jstring2string(env, argument));
     return string2jstring(env, result);
 }
 

@@ -15,12 +15,12 @@ namespace fn {
 
 // The Android side reached through the static methods of org.fun.FunctionFactory, looked up at each call.
 class JniJavaSide : public JavaSide {
-public:
+  public:
     explicit JniJavaSide(JavaVM* vm) : m_vm(vm) {}
     bool containsFunction(const std::string& name) override;
     bool callLocalString(const std::string& name, const std::string& argument, std::string& result) override;
 
-private:
+  private:
     JNIEnv* env() const;
     JavaVM* m_vm;
 };

@@ -28,20 +28,25 @@ struct AutoreleasePool::Impl {
     std::vector<Ref*> draining;
 };
 
-AutoreleasePool::AutoreleasePool() : m_impl(new Impl) { m_impl->objects.reserve(256); }
+AutoreleasePool::AutoreleasePool() : m_impl(new Impl) {
+    m_impl->objects.reserve(256);
+}
 
 AutoreleasePool* AutoreleasePool::getInstance() {
     static AutoreleasePool* pool = new AutoreleasePool();
     return pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { m_impl->objects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    m_impl->objects.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     // Objects released here may autorelease others; those go to the next drain's list.
     while (!m_impl->objects.empty()) {
         m_impl->draining.swap(m_impl->objects);
-        for (Ref* obj : m_impl->draining) obj->release();
+        for (Ref* obj : m_impl->draining)
+            obj->release();
         m_impl->draining.clear();
     }
 }
@@ -52,6 +57,8 @@ bool AutoreleasePool::contains(const Ref* object) const {
     return false;
 }
 
-size_t AutoreleasePool::size() const { return m_impl->objects.size(); }
+size_t AutoreleasePool::size() const {
+    return m_impl->objects.size();
+}
 
 }  // namespace engine

@@ -7,7 +7,7 @@ namespace engine {
 // Reference-counted base of every engine object. The count is 1 at construction; the object deletes
 // itself when the count drops to 0.
 class Ref {
-public:
+  public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
@@ -18,23 +18,23 @@ public:
     Ref* autorelease();
     unsigned getReferenceCount() const { return m_refCount; }
 
-protected:
+  protected:
     Ref();
 
-private:
+  private:
     unsigned m_refCount = 1;
 };
 
 // Releases its objects at the end of each frame (Director::mainLoop drains it).
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool* getInstance();
     void addObject(Ref* object);
     void clear();
     bool contains(const Ref* object) const;
     size_t size() const;
 
-private:
+  private:
     struct Impl;
     AutoreleasePool();
     Impl* m_impl;

@@ -8,7 +8,7 @@ namespace engine {
 // Owning smart pointer for Ref-derived objects: retains on acquire, releases on drop.
 template <typename T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
     RefPtr(T* p) : m_ptr(p) {
@@ -52,7 +52,7 @@ public:
     bool operator==(const T* p) const { return m_ptr == p; }
     bool operator!=(const T* p) const { return m_ptr != p; }
 
-private:
+  private:
     T* m_ptr = nullptr;
 };
 

@@ -17,16 +17,28 @@ Director* Director::getInstance() {
 }
 
 Director::Director()
-    : m_scheduler(new Scheduler()), m_actionManager(new ActionManager()), m_eventDispatcher(new EventDispatcher()) {
+    : m_scheduler(new Scheduler()),
+      m_actionManager(new ActionManager()),
+      m_eventDispatcher(new EventDispatcher()) {
     AutoreleasePool::getInstance();  // a pool exists before the first frame
 }
 
-void Director::setView(View* view) { m_view.reset(view); }
+void Director::setView(View* view) {
+    m_view.reset(view);
+}
 
-Size Director::getWinSize() const { return m_view ? m_view->getDesignResolutionSize() : Size::ZERO; }
-Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size::ZERO; }
-Vec2 Director::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrigin() : Vec2::ZERO; }
-Size Director::getFrameSize() const { return m_view ? m_view->getFrameSize() : Size::ZERO; }
+Size Director::getWinSize() const {
+    return m_view ? m_view->getDesignResolutionSize() : Size::ZERO;
+}
+Size Director::getVisibleSize() const {
+    return m_view ? m_view->getVisibleSize() : Size::ZERO;
+}
+Vec2 Director::getVisibleOrigin() const {
+    return m_view ? m_view->getVisibleOrigin() : Vec2::ZERO;
+}
+Size Director::getFrameSize() const {
+    return m_view ? m_view->getFrameSize() : Size::ZERO;
+}
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
@@ -80,7 +92,9 @@ void Director::popToRootScene() {
     popScene();
 }
 
-void Director::end() { m_purgeRequested = true; }
+void Director::end() {
+    m_purgeRequested = true;
+}
 
 void Director::pause() {
     if (m_paused) return;
@@ -93,7 +107,9 @@ void Director::resume() {
     m_resetDelta = true;
 }
 
-void Director::stopAnimation() { m_animating = false; }
+void Director::stopAnimation() {
+    m_animating = false;
+}
 
 void Director::startAnimation() {
     m_animating = true;

@@ -22,7 +22,7 @@ enum class TexturePixelFormat { RGBA8888, RGB888, RGBA4444, RGB565, A8 };
 // One frame (mainLoop) runs, in order: the main-thread queue, timers, actions (these three are skipped while
 // paused), the pending scene switch, drawing, and the release-pool drain.
 class Director {
-public:
+  public:
     static Director* getInstance();
 
     // View and geometry. All sizes are (0, 0) until a view exists.
@@ -84,7 +84,7 @@ public:
     // Drops every scene, timer, action and listener and drains the pool (tests and shutdown).
     void reset();
 
-private:
+  private:
     Director();
     void setNextScene();
     void purgeScenes();

@@ -25,7 +25,8 @@ struct Scheduler::Timer {
 Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() {
-    for (Timer* t : m_timers) delete t;
+    for (Timer* t : m_timers)
+        delete t;
 }
 
 void Scheduler::schedule(SchedulerFunc callback, void* target, float interval, unsigned repeat, float delay,
@@ -33,8 +34,16 @@ void Scheduler::schedule(SchedulerFunc callback, void* target, float interval, u
     TargetKey tk{target, key};
     auto it = m_index.find(tk);
     if (it != m_index.end() && !it->second->removed) return;
-    Timer* t = new Timer{std::move(callback), target, key, std::max(0.0, double(interval)), repeat, 0,
-                         std::max(0.0, double(delay)), 0, delay > 0, false};
+    Timer* t = new Timer{std::move(callback),
+                         target,
+                         key,
+                         std::max(0.0, double(interval)),
+                         repeat,
+                         0,
+                         std::max(0.0, double(delay)),
+                         0,
+                         delay > 0,
+                         false};
     m_timers.push_back(t);
     m_index[tk] = t;
     if (paused) m_pausedTargets.insert(target);
@@ -61,7 +70,8 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     std::vector<std::string> keys;
     for (Timer* t : m_timers)
         if (t->target == target && !t->removed) keys.push_back(t->key);
-    for (auto& k : keys) unschedule(k, target);
+    for (auto& k : keys)
+        unschedule(k, target);
     m_pausedTargets.erase(target);
 }
 
@@ -72,7 +82,8 @@ void Scheduler::unscheduleAll() {
     }
     m_index.clear();
     if (!m_updating) {
-        for (Timer* t : m_timers) delete t;
+        for (Timer* t : m_timers)
+            delete t;
         m_timers.clear();
     }
 }
@@ -82,20 +93,28 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
     return it != m_index.end() && !it->second->removed;
 }
 
-void Scheduler::pauseTarget(void* target) { m_pausedTargets.insert(target); }
-void Scheduler::resumeTarget(void* target) { m_pausedTargets.erase(target); }
-bool Scheduler::isTargetPaused(void* target) const { return m_pausedTargets.count(target) > 0; }
+void Scheduler::pauseTarget(void* target) {
+    m_pausedTargets.insert(target);
+}
+void Scheduler::resumeTarget(void* target) {
+    m_pausedTargets.erase(target);
+}
+bool Scheduler::isTargetPaused(void* target) const {
+    return m_pausedTargets.count(target) > 0;
+}
 
 std::unordered_set<void*> Scheduler::pauseAllTargets() {
     std::unordered_set<void*> result;
     for (Timer* t : m_timers)
         if (!t->removed) result.insert(t->target);
-    for (void* t : result) m_pausedTargets.insert(t);
+    for (void* t : result)
+        m_pausedTargets.insert(t);
     return result;
 }
 
 void Scheduler::resumeTargets(const std::unordered_set<void*>& targets) {
-    for (void* t : targets) m_pausedTargets.erase(t);
+    for (void* t : targets)
+        m_pausedTargets.erase(t);
 }
 
 void Scheduler::performFunctionInMainThread(std::function<void()> function) {

@@ -16,7 +16,7 @@ using SchedulerFunc = std::function<void(float)>;
 // Timers by (target, key) and the main-thread queue. Targets are not retained.
 // Interval timers keep the remainder of elapsed time, so no tick is lost to float drift.
 class Scheduler {
-public:
+  public:
     static constexpr unsigned REPEAT_FOREVER = UINT_MAX;
 
     Scheduler();
@@ -55,7 +55,7 @@ public:
     // Advances every timer by dt (called by the director each frame).
     void update(float dt);
 
-private:
+  private:
     struct Timer;
     struct TargetKey {
         void* target;

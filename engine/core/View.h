@@ -8,7 +8,7 @@ enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT, FIXE
 
 // The surface the game draws into: its frame size in pixels and the design resolution mapped onto it.
 class View {
-public:
+  public:
     View(const Size& frameSize, float frameZoom = 1.0f);
 
     const Size& getFrameSize() const { return m_frameSize; }
@@ -26,7 +26,7 @@ public:
     // Where the design area lands in the frame, in pixels (letterboxing offset and size).
     Rect getViewportRect() const;
 
-private:
+  private:
     void updateDesignResolution();
 
     Size m_frameSize;

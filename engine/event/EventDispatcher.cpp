@@ -15,9 +15,11 @@ namespace {
 void visitOrder(Node* node, std::unordered_map<const Node*, int>& order, int& next) {
     const auto& children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visitOrder(children[i], order, next);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        visitOrder(children[i], order, next);
     order[node] = next++;
-    for (; i < children.size(); ++i) visitOrder(children[i], order, next);
+    for (; i < children.size(); ++i)
+        visitOrder(children[i], order, next);
 }
 }  // namespace
 
@@ -26,7 +28,8 @@ EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() {
     for (EventListener* l : m_listeners)
         if (l) l->release();
-    for (auto& kv : m_touches) kv.second->release();
+    for (auto& kv : m_touches)
+        kv.second->release();
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
@@ -67,7 +70,8 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
             break;
         }
     }
-    if (!m_dispatching) m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), nullptr), m_listeners.end());
+    if (!m_dispatching)
+        m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), nullptr), m_listeners.end());
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
@@ -75,24 +79,29 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
     std::vector<EventListener*> doomed;
     for (EventListener* l : m_listeners)
         if (l && l->getSceneGraphNode() == node) doomed.push_back(l);
-    for (EventListener* l : doomed) removeEventListener(l);
+    for (EventListener* l : doomed)
+        removeEventListener(l);
     if (recursive)
-        for (Node* c : node->getChildren()) removeEventListenersForTarget(c, true);
+        for (Node* c : node->getChildren())
+            removeEventListenersForTarget(c, true);
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {
     std::vector<EventListener*> doomed;
     for (EventListener* l : m_listeners)
-        if (l && l->getType() == EventListener::Type::CUSTOM && static_cast<EventListenerCustom*>(l)->eventName == name)
+        if (l && l->getType() == EventListener::Type::CUSTOM &&
+            static_cast<EventListenerCustom*>(l)->eventName == name)
             doomed.push_back(l);
-    for (EventListener* l : doomed) removeEventListener(l);
+    for (EventListener* l : doomed)
+        removeEventListener(l);
 }
 
 void EventDispatcher::removeAllEventListeners() {
     std::vector<EventListener*> doomed;
     for (EventListener* l : m_listeners)
         if (l) doomed.push_back(l);
-    for (EventListener* l : doomed) removeEventListener(l);
+    for (EventListener* l : doomed)
+        removeEventListener(l);
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* node) {
@@ -106,7 +115,8 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node) {
 }
 
 size_t EventDispatcher::getListenerCount() const {
-    return size_t(std::count_if(m_listeners.begin(), m_listeners.end(), [](EventListener* l) { return l != nullptr; }));
+    return size_t(
+        std::count_if(m_listeners.begin(), m_listeners.end(), [](EventListener* l) { return l != nullptr; }));
 }
 
 bool EventDispatcher::isActive(EventListener* l) const {
@@ -126,7 +136,9 @@ std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type
         else
             high.push_back(l);
     }
-    auto byPriority = [](EventListener* a, EventListener* b) { return a->getFixedPriority() < b->getFixedPriority(); };
+    auto byPriority = [](EventListener* a, EventListener* b) {
+        return a->getFixedPriority() < b->getFixedPriority();
+    };
     std::stable_sort(low.begin(), low.end(), byPriority);
     std::stable_sort(high.begin(), high.end(), byPriority);
     if (!graph.empty()) {
@@ -143,7 +155,8 @@ std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         graph.clear();
-        for (auto& r : ranked) graph.push_back(r.second);
+        for (auto& r : ranked)
+            graph.push_back(r.second);
     }
     std::vector<EventListener*> all;
     all.reserve(low.size() + graph.size() + high.size());
@@ -179,7 +192,8 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int id, const Ve
         EventTouch all(code);
         all.touches = unclaimed;
         std::vector<RefPtr<EventListener>> listeners;
-        for (EventListener* l : sortedListeners(EventListener::Type::TOUCH_ALL_AT_ONCE)) listeners.emplace_back(l);
+        for (EventListener* l : sortedListeners(EventListener::Type::TOUCH_ALL_AT_ONCE))
+            listeners.emplace_back(l);
         for (auto& lp : listeners) {
             auto* l = static_cast<EventListenerTouchAllAtOnce*>(lp.get());
             if (!isActive(l)) continue;
@@ -217,7 +231,8 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int id, const Ve
 void EventDispatcher::dispatchOneByOne(EventTouch& event, Touch* touch, std::vector<Touch*>& unclaimed) {
     const auto code = event.getEventCode();
     std::vector<RefPtr<EventListener>> listeners;
-    for (EventListener* l : sortedListeners(EventListener::Type::TOUCH_ONE_BY_ONE)) listeners.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Type::TOUCH_ONE_BY_ONE))
+        listeners.emplace_back(l);
     bool swallowed = false;
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerTouchOneByOne*>(lp.get());
@@ -241,7 +256,8 @@ void EventDispatcher::dispatchOneByOne(EventTouch& event, Touch* touch, std::vec
             if (code != EventTouch::EventCode::MOVED) l->claimedTouches.erase(it);
             if (code == EventTouch::EventCode::MOVED && l->onTouchMoved) l->onTouchMoved(touch, &event);
             if (code == EventTouch::EventCode::ENDED && l->onTouchEnded) l->onTouchEnded(touch, &event);
-            if (code == EventTouch::EventCode::CANCELLED && l->onTouchCancelled) l->onTouchCancelled(touch, &event);
+            if (code == EventTouch::EventCode::CANCELLED && l->onTouchCancelled)
+                l->onTouchCancelled(touch, &event);
             if (l->isSwallowTouches()) {
                 swallowed = true;
                 break;
@@ -254,8 +270,8 @@ void EventDispatcher::dispatchOneByOne(EventTouch& event, Touch* touch, std::vec
     }
     // Listeners that lost their node keep no claims.
     for (EventListener* l : m_listeners)
-        if (l && l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE && code != EventTouch::EventCode::BEGAN &&
-            code != EventTouch::EventCode::MOVED) {
+        if (l && l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE &&
+            code != EventTouch::EventCode::BEGAN && code != EventTouch::EventCode::MOVED) {
             auto& claims = static_cast<EventListenerTouchOneByOne*>(l)->claimedTouches;
             claims.erase(std::remove(claims.begin(), claims.end(), touch), claims.end());
         }
@@ -267,7 +283,8 @@ void EventDispatcher::dispatchKeyboard(KeyCode code, bool pressed) {
     ++m_dispatching;
     EventKeyboard event(code, pressed);
     std::vector<RefPtr<EventListener>> listeners;
-    for (EventListener* l : sortedListeners(EventListener::Type::KEYBOARD)) listeners.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Type::KEYBOARD))
+        listeners.emplace_back(l);
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerKeyboard*>(lp.get());
         if (!isActive(l)) continue;
@@ -287,7 +304,8 @@ void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
     ++m_dispatching;
     EventAcceleration event(acc);
     std::vector<RefPtr<EventListener>> listeners;
-    for (EventListener* l : sortedListeners(EventListener::Type::ACCELERATION)) listeners.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Type::ACCELERATION))
+        listeners.emplace_back(l);
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerAcceleration*>(lp.get());
         if (!isActive(l) || !l->onAccelerationEvent) continue;
@@ -306,7 +324,8 @@ void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userDat
     EventCustom event(name);
     event.setUserData(userData);
     std::vector<RefPtr<EventListener>> listeners;
-    for (EventListener* l : sortedListeners(EventListener::Type::CUSTOM)) listeners.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Type::CUSTOM))
+        listeners.emplace_back(l);
     for (auto& lp : listeners) {
         auto* l = static_cast<EventListenerCustom*>(lp.get());
         if (!isActive(l) || l->eventName != name || !l->onCustomEvent) continue;

@@ -12,13 +12,14 @@ namespace engine {
 // front-most first (the reverse of drawing order over the running scene), then fixed priorities above 0.
 // Listeners may be added or removed during a dispatch; a removed listener gets nothing more.
 class EventDispatcher {
-public:
+  public:
     EventDispatcher();
     ~EventDispatcher();
 
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
-    EventListenerCustom* addCustomEventListener(const std::string& name, std::function<void(EventCustom*)> cb);
+    EventListenerCustom* addCustomEventListener(const std::string& name,
+                                                std::function<void(EventCustom*)> cb);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* node, bool recursive = false);
     void removeCustomEventListeners(const std::string& name);
@@ -35,7 +36,7 @@ public:
     void dispatchAcceleration(const Acceleration& acc);
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
 
-private:
+  private:
     std::vector<EventListener*> sortedListeners(EventListener::Type type);
     bool isActive(EventListener* l) const;
     void dispatchOneByOne(EventTouch& event, Touch* touch, std::vector<Touch*>& unclaimed);

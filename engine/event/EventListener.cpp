@@ -29,7 +29,8 @@ EventListenerAcceleration* EventListenerAcceleration::create(std::function<void(
     return l;
 }
 
-EventListenerCustom* EventListenerCustom::create(const std::string& name, std::function<void(EventCustom*)> cb) {
+EventListenerCustom* EventListenerCustom::create(const std::string& name,
+                                                 std::function<void(EventCustom*)> cb) {
     auto* l = new EventListenerCustom();
     l->eventName = name;
     l->onCustomEvent = std::move(cb);

@@ -13,8 +13,9 @@ class Node;
 
 // One finger (or the mouse). Locations are in design (world) coordinates.
 class Touch : public Ref {
-public:
-    Touch(int id, const Vec2& location) : m_id(id), m_location(location), m_previous(location), m_start(location) {}
+  public:
+    Touch(int id, const Vec2& location)
+        : m_id(id), m_location(location), m_previous(location), m_start(location) {}
     int getId() const { return m_id; }
     Vec2 getLocation() const { return m_location; }
     Vec2 getPreviousLocation() const { return m_previous; }
@@ -25,13 +26,13 @@ public:
         m_location = location;
     }
 
-private:
+  private:
     int m_id;
     Vec2 m_location, m_previous, m_start;
 };
 
 class Event {
-public:
+  public:
     enum class Type { TOUCH, KEYBOARD, ACCELERATION, CUSTOM };
     explicit Event(Type type) : m_type(type) {}
     virtual ~Event() = default;
@@ -42,20 +43,20 @@ public:
     Node* getCurrentTarget() const { return m_currentTarget; }
     void setCurrentTarget(Node* n) { m_currentTarget = n; }
 
-private:
+  private:
     Type m_type;
     bool m_stopped = false;
     Node* m_currentTarget = nullptr;
 };
 
 class EventTouch : public Event {
-public:
+  public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
     EventTouch(EventCode code) : Event(Type::TOUCH), m_code(code) {}
     EventCode getEventCode() const { return m_code; }
     std::vector<Touch*> touches;
 
-private:
+  private:
     EventCode m_code;
 };
 
@@ -63,12 +64,12 @@ private:
 using KeyCode = int;
 
 class EventKeyboard : public Event {
-public:
+  public:
     EventKeyboard(KeyCode code, bool pressed) : Event(Type::KEYBOARD), m_code(code), m_pressed(pressed) {}
     KeyCode getKeyCode() const { return m_code; }
     bool isPressed() const { return m_pressed; }
 
-private:
+  private:
     KeyCode m_code;
     bool m_pressed;
 };
@@ -78,26 +79,26 @@ struct Acceleration {
 };
 
 class EventAcceleration : public Event {
-public:
+  public:
     explicit EventAcceleration(const Acceleration& acc) : Event(Type::ACCELERATION), acc(acc) {}
     Acceleration acc;
 };
 
 class EventCustom : public Event {
-public:
+  public:
     explicit EventCustom(const std::string& name) : Event(Type::CUSTOM), m_name(name) {}
     const std::string& getEventName() const { return m_name; }
     void* getUserData() const { return m_userData; }
     void setUserData(void* d) { m_userData = d; }
 
-private:
+  private:
     std::string m_name;
     void* m_userData = nullptr;
 };
 
 // Listener base. Scene-graph listeners belong to a node (not retained) and are active only while it runs.
 class EventListener : public Ref {
-public:
+  public:
     enum class Type { TOUCH_ONE_BY_ONE, TOUCH_ALL_AT_ONCE, KEYBOARD, ACCELERATION, CUSTOM };
     ~EventListener() override;
     Type getType() const { return m_type; }
@@ -112,10 +113,10 @@ public:
     int getFixedPriority() const { return m_fixedPriority; }
     void setFixedPriority(int p) { m_fixedPriority = p; }
 
-protected:
+  protected:
     explicit EventListener(Type type) : m_type(type) {}
 
-private:
+  private:
     Type m_type;
     bool m_enabled = true;
     bool m_paused = false;
@@ -127,7 +128,7 @@ private:
 // Touches one at a time: began claims (returns true); moved/ended/cancelled come only for claimed touches.
 // With swallowing, a claimed touch goes to no later listener.
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static EventListenerTouchOneByOne* create();
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
     void setSwallowTouches(bool s) { m_swallow = s; }
@@ -140,12 +141,12 @@ public:
 
     std::vector<Touch*> claimedTouches;
 
-private:
+  private:
     bool m_swallow = false;
 };
 
 class EventListenerTouchAllAtOnce : public EventListener {
-public:
+  public:
     static EventListenerTouchAllAtOnce* create();
     EventListenerTouchAllAtOnce() : EventListener(Type::TOUCH_ALL_AT_ONCE) {}
     std::function<void(const std::vector<Touch*>&, Event*)> onTouchesBegan;
@@ -155,7 +156,7 @@ public:
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static EventListenerKeyboard* create();
     EventListenerKeyboard() : EventListener(Type::KEYBOARD) {}
     std::function<void(KeyCode, Event*)> onKeyPressed;
@@ -163,14 +164,14 @@ public:
 };
 
 class EventListenerAcceleration : public EventListener {
-public:
+  public:
     static EventListenerAcceleration* create(std::function<void(Acceleration*, Event*)> callback);
     EventListenerAcceleration() : EventListener(Type::ACCELERATION) {}
     std::function<void(Acceleration*, Event*)> onAccelerationEvent;
 };
 
 class EventListenerCustom : public EventListener {
-public:
+  public:
     static EventListenerCustom* create(const std::string& name, std::function<void(EventCustom*)> callback);
     EventListenerCustom() : EventListener(Type::CUSTOM) {}
     std::string eventName;

@@ -7,7 +7,7 @@ namespace engine {
 
 // Resource lookup through ordered search paths under a resource root, and the writable directory.
 class FileUtils {
-public:
+  public:
     static FileUtils* getInstance();
 
     // Root that relative search paths are resolved against (default: the repository's resources/).
@@ -42,14 +42,14 @@ public:
     // reader keeps one while it reads, as layouts name the same images again and again). Changing the
     // search paths or the resource root, or writing, removing or renaming through FileUtils forgets them.
     class LookupScope {
-    public:
+      public:
         LookupScope();
         ~LookupScope();
         LookupScope(const LookupScope&) = delete;
         LookupScope& operator=(const LookupScope&) = delete;
     };
 
-private:
+  private:
     FileUtils();
     struct Impl;
     Impl* m_impl;

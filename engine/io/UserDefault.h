@@ -7,7 +7,7 @@ namespace engine {
 // Durable key/value settings: a write that returned survives the process dying right after it.
 // Typed reads of a key stored as another type convert the stored text (see the implementation notes).
 class UserDefault {
-public:
+  public:
     static UserDefault* getInstance();
     // Re-opens the store at a file path (tests, or a new writable directory); "" = default path.
     static void setStorePath(const std::string& path);
@@ -28,7 +28,7 @@ public:
     void deleteValueForKey(const char* key);
     void flush() {}
 
-private:
+  private:
     UserDefault();
     struct Impl;
     Impl* m_impl;

@@ -27,7 +27,8 @@ bool readAll(const std::string& path, std::vector<unsigned char>& out) {
     unsigned char buf[4096];
     ssize_t n;
     out.clear();
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.insert(out.end(), buf, buf + n);
     close(fd);
     return n == 0;
 }
@@ -68,13 +69,15 @@ std::string dirOf(const std::string& path) {
 }
 
 void putU32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 bool getU32(const std::vector<unsigned char>& in, size_t& pos, uint32_t& v) {
     if (pos + 4 > in.size()) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(in[pos + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(in[pos + i]) << (8 * i);
     pos += 4;
     return true;
 }
@@ -91,7 +94,9 @@ CredentialStore* CredentialStore::getInstance() {
     return s.get();
 }
 
-void CredentialStore::setInstance(std::unique_ptr<CredentialStore> store) { slot() = std::move(store); }
+void CredentialStore::setInstance(std::unique_ptr<CredentialStore> store) {
+    slot() = std::move(store);
+}
 
 struct FileCredentialStore::Entries {
     std::map<std::string, std::string> values;
@@ -111,8 +116,9 @@ std::unique_ptr<FileCredentialStore> FileCredentialStore::createDefault() {
     } else {
         config = "/tmp";
     }
-    return std::unique_ptr<FileCredentialStore>(new FileCredentialStore(
-        FileUtils::getInstance()->getWritablePath() + "credentials.bin", config + "/kelpoker/credentials.key"));
+    return std::unique_ptr<FileCredentialStore>(
+        new FileCredentialStore(FileUtils::getInstance()->getWritablePath() + "credentials.bin",
+                                config + "/kelpoker/credentials.key"));
 }
 
 bool FileCredentialStore::loadKey(bool create, unsigned char* key) {
@@ -179,7 +185,8 @@ bool FileCredentialStore::save(const Entries& entries) {
     }
     std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
     randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, plain.data(), plain.size(), box.data(), key);
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, plain.data(), plain.size(), box.data(),
+                          key);
     sodium_memzero(key, sizeof key);
     sodium_memzero(plain.data(), plain.size());
     mkdirs(dirOf(m_dataPath));

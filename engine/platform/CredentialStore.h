@@ -9,7 +9,7 @@ namespace engine {
 // Protected storage for secrets (passwords). Values never go to the stored settings, a file in the clear,
 // or the log.
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore();
     virtual std::optional<std::string> read(const std::string& key) = 0;
     virtual bool write(const std::string& key, const std::string& value) = 0;
@@ -24,7 +24,7 @@ public:
 // Secrets in one file (mode 0600) encrypted with XSalsa20-Poly1305 (libsodium secretbox); the key lives in
 // a separate file (mode 0600) in another directory.
 class FileCredentialStore : public CredentialStore {
-public:
+  public:
     FileCredentialStore(std::string dataPath, std::string keyPath);
     std::optional<std::string> read(const std::string& key) override;
     bool write(const std::string& key, const std::string& value) override;
@@ -33,7 +33,7 @@ public:
     // <writable>/credentials.bin and $XDG_CONFIG_HOME/kelpoker/credentials.key (or ~/.config/...).
     static std::unique_ptr<FileCredentialStore> createDefault();
 
-private:
+  private:
     struct Entries;
     bool load(Entries& out);
     bool save(const Entries& entries);

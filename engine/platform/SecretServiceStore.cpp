@@ -10,15 +10,23 @@ namespace engine {
 
 namespace {
 const SecretSchema* schema() {
-    static const SecretSchema s = {"org.kelpoker.Credential",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {
+        "org.kelpoker.Credential",
+        SECRET_SCHEMA_NONE,
+        {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &s;
 }
 
 class SecretServiceStore : public CredentialStore {
-public:
+  public:
     std::optional<std::string> read(const std::string& key) override {
         GError* error = nullptr;
         gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
@@ -34,8 +42,9 @@ public:
     }
     bool write(const std::string& key, const std::string& value) override {
         GError* error = nullptr;
-        gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, ("kelpoker " + key).c_str(),
-                                                 value.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
+        gboolean ok =
+            secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, ("kelpoker " + key).c_str(),
+                                       value.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
         if (error) {
             log("credential store: store failed: %s", error->message);
             g_error_free(error);

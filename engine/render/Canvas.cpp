@@ -142,7 +142,8 @@ void Canvas::clear(const Color4B& c) {
             first[x * 4 + 2] = c.b;
             first[x * 4 + 3] = c.a;
         }
-        for (int y = 1; y < m_height; ++y) memcpy(m_data + size_t(y) * m_pitch, first, size_t(m_width) * 4);
+        for (int y = 1; y < m_height; ++y)
+            memcpy(m_data + size_t(y) * m_pitch, first, size_t(m_width) * 4);
     }
     std::fill(m_stencil.begin(), m_stencil.end(), 0);
     m_clipLevel = 0;

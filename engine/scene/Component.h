@@ -11,7 +11,7 @@ class Node;
 // A named behaviour attached to a node. The owner calls onEnter/onExit when it enters or leaves the stage.
 // One component may be attached to several nodes; its owner is the node it was attached to last.
 class Component : public Ref {
-public:
+  public:
     Component();
     ~Component() override;
 
@@ -28,7 +28,7 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
 
-private:
+  private:
     std::string m_name;
     Node* m_owner = nullptr;
     bool m_enabled = true;

@@ -46,12 +46,24 @@ Node::~Node() {
     }
 }
 
-void Node::setPosition(const Vec2& position) { m_position = position; }
-void Node::setAnchorPoint(const Vec2& anchor) { m_anchorPoint = anchor; }
-void Node::setContentSize(const Size& size) { m_contentSize = size; }
-void Node::setScaleX(float s) { m_scaleX = s; }
-void Node::setScaleY(float s) { m_scaleY = s; }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
+void Node::setPosition(const Vec2& position) {
+    m_position = position;
+}
+void Node::setAnchorPoint(const Vec2& anchor) {
+    m_anchorPoint = anchor;
+}
+void Node::setContentSize(const Size& size) {
+    m_contentSize = size;
+}
+void Node::setScaleX(float s) {
+    m_scaleX = s;
+}
+void Node::setScaleY(float s) {
+    m_scaleY = s;
+}
+void Node::setRotation(float degrees) {
+    m_rotation = degrees;
+}
 
 void Node::setOpacity(uint8_t opacity) {
     m_opacity = opacity;
@@ -66,7 +78,8 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
 }
 
 void Node::propagateDisplayedOpacity() {
-    for (Node* child : m_children) child->updateDisplayedOpacity(m_displayedOpacity);
+    for (Node* child : m_children)
+        child->updateDisplayedOpacity(m_displayedOpacity);
 }
 
 void Node::setCascadeOpacityEnabled(bool enabled) {
@@ -75,7 +88,8 @@ void Node::setCascadeOpacityEnabled(bool enabled) {
     if (enabled) {
         propagateDisplayedOpacity();
     } else {
-        for (Node* child : m_children) child->updateDisplayedOpacity(255);
+        for (Node* child : m_children)
+            child->updateDisplayedOpacity(255);
     }
 }
 
@@ -93,7 +107,8 @@ void Node::updateDisplayedColor(const Color3B& parent) {
 }
 
 void Node::propagateDisplayedColor() {
-    for (Node* child : m_children) child->updateDisplayedColor(m_displayedColor);
+    for (Node* child : m_children)
+        child->updateDisplayedColor(m_displayedColor);
 }
 
 void Node::setCascadeColorEnabled(bool enabled) {
@@ -102,15 +117,20 @@ void Node::setCascadeColorEnabled(bool enabled) {
     if (enabled) {
         propagateDisplayedColor();
     } else {
-        for (Node* child : m_children) child->updateDisplayedColor(Color3B::WHITE);
+        for (Node* child : m_children)
+            child->updateDisplayedColor(Color3B::WHITE);
     }
 }
 
-void Node::setUserObject(Ref* object) { m_userObject = object; }
+void Node::setUserObject(Ref* object) {
+    m_userObject = object;
+}
 
 // ---- hierarchy ----
 
-void Node::addChild(Node* child) { addChild(child, child ? child->m_localZOrder : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->m_localZOrder : 0);
+}
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
     if (!child) return;
@@ -180,7 +200,8 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    while (!m_children.empty()) detachChild(m_children.back(), cleanup);
+    while (!m_children.empty())
+        detachChild(m_children.back(), cleanup);
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
@@ -220,7 +241,8 @@ void Node::setLocalZOrder(int z) {
 
 Scene* Node::getScene() const {
     const Node* n = this;
-    while (n->m_parent) n = n->m_parent;
+    while (n->m_parent)
+        n = n->m_parent;
     return dynamic_cast<Scene*>(const_cast<Node*>(n));
 }
 
@@ -234,7 +256,8 @@ void Node::onEnter() {
         cb();
     }
     std::vector<RefPtr<Component>> comps(m_components.begin(), m_components.end());
-    for (auto& c : comps) c->onEnter();
+    for (auto& c : comps)
+        c->onEnter();
     // Children added during the sequence enter exactly once: either inside addChild (we are running) or here.
     std::vector<RefPtr<Node>> kids(getChildren().begin(), getChildren().end());
     for (auto& k : kids)
@@ -250,7 +273,8 @@ void Node::onExit() {
         cb();
     }
     std::vector<RefPtr<Component>> comps(m_components.begin(), m_components.end());
-    for (auto& c : comps) c->onExit();
+    for (auto& c : comps)
+        c->onExit();
     // A child added meanwhile (by a sibling's exit hook, say) entered because this node still runs; it
     // leaves with the others, so no child stays on the stage under a node that left it.
     for (;;) {
@@ -270,7 +294,8 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     std::vector<RefPtr<Node>> kids(m_children.begin(), m_children.end());
-    for (auto& k : kids) k->cleanup();
+    for (auto& k : kids)
+        k->cleanup();
 }
 
 // ---- components ----
@@ -309,7 +334,8 @@ bool Node::removeComponent(const std::string& name) {
 }
 
 void Node::removeAllComponents() {
-    while (!m_components.empty()) removeComponent(m_components.back());
+    while (!m_components.empty())
+        removeComponent(m_components.back());
 }
 
 // ---- actions and timers ----
@@ -320,9 +346,15 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
-void Node::stopAction(Action* action) { Director::getInstance()->getActionManager()->removeAction(action); }
-void Node::stopAllActions() { Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this); }
-void Node::stopActionByTag(int tag) { Director::getInstance()->getActionManager()->removeActionByTag(tag, this); }
+void Node::stopAction(Action* action) {
+    Director::getInstance()->getActionManager()->removeAction(action);
+}
+void Node::stopAllActions() {
+    Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
+}
+void Node::stopActionByTag(int tag) {
+    Director::getInstance()->getActionManager()->removeActionByTag(tag, this);
+}
 void Node::stopAllActionsByTag(int tag) {
     Director::getInstance()->getActionManager()->removeAllActionsByTag(tag, this);
 }
@@ -334,21 +366,27 @@ size_t Node::getNumberOfRunningActions() const {
 }
 
 void Node::schedule(SchedulerFunc callback, float interval, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, interval, Scheduler::REPEAT_FOREVER,
-                                                      0.0f, !m_running, key);
+    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, interval,
+                                                      Scheduler::REPEAT_FOREVER, 0.0f, !m_running, key);
 }
 
-void Node::schedule(SchedulerFunc callback, float interval, unsigned repeat, float delay, const std::string& key) {
+void Node::schedule(SchedulerFunc callback, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
     Director::getInstance()->getScheduler()->schedule(std::move(callback), this, interval, repeat, delay,
                                                       !m_running, key);
 }
 
 void Node::scheduleOnce(SchedulerFunc callback, float delay, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, 0.0f, 0, delay, !m_running, key);
+    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, 0.0f, 0, delay, !m_running,
+                                                      key);
 }
 
-void Node::unschedule(const std::string& key) { Director::getInstance()->getScheduler()->unschedule(key, this); }
-void Node::unscheduleAllCallbacks() { Director::getInstance()->getScheduler()->unscheduleAllForTarget(this); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance()->getScheduler()->unschedule(key, this);
+}
+void Node::unscheduleAllCallbacks() {
+    Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance()->getScheduler()->isScheduled(key, const_cast<Node*>(this));
 }
@@ -356,7 +394,9 @@ bool Node::isScheduled(const std::string& key) const {
 void Node::scheduleUpdate() {
     schedule([this](float dt) { update(dt); }, 0.0f, kUpdateKey);
 }
-void Node::unscheduleUpdate() { unschedule(kUpdateKey); }
+void Node::unscheduleUpdate() {
+    unschedule(kUpdateKey);
+}
 
 void Node::pause() {
     Director* d = Director::getInstance();
@@ -393,14 +433,21 @@ AffineTransform Node::getNodeToParentTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = m_parent; p; p = p->m_parent) t = p->getNodeToParentTransform().concat(t);
+    for (const Node* p = m_parent; p; p = p->m_parent)
+        t = p->getNodeToParentTransform().concat(t);
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
 }

@@ -20,7 +20,7 @@ class PhysicsBody;
 // anchor point; the position places the anchor point in the parent's space. Rotation is in degrees,
 // positive clockwise; y grows upward.
 class Node : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
 
     static Node* create();
@@ -144,7 +144,8 @@ public:
 
     // Timers: paused while the node is off the stage.
     void schedule(SchedulerFunc callback, float interval, const std::string& key);
-    void schedule(SchedulerFunc callback, float interval, unsigned repeat, float delay, const std::string& key);
+    void schedule(SchedulerFunc callback, float interval, unsigned repeat, float delay,
+                  const std::string& key);
     void scheduleOnce(SchedulerFunc callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
@@ -172,7 +173,7 @@ public:
     // Drawing walks the tree by z-order; subclasses describe themselves to renderers via their own state.
     virtual bool isDrawable() const { return false; }
 
-protected:
+  protected:
     virtual void onChildAdded(Node*) {}
     void insertChild(Node* child, int z);
     void detachChild(Node* child, bool cleanup);

@@ -8,7 +8,7 @@ class PhysicsWorld;
 
 // Root of a running tree; its content size is the window size.
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     static Scene* createWithPhysics();
     Scene();
@@ -17,13 +17,13 @@ public:
     const char* getTypeName() const override { return "Scene"; }
     PhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
 
-protected:
+  protected:
     PhysicsWorld* m_physicsWorld = nullptr;
 };
 
 // A node whose content size is the window size, with input switches whose handlers do nothing by default.
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     Layer();
     ~Layer() override;
@@ -37,7 +37,7 @@ public:
     void setAccelerometerEnabled(bool enabled);
     bool isAccelerometerEnabled() const { return m_accelerometerEnabled; }
 
-private:
+  private:
     bool m_touchEnabled = false;
     bool m_keyboardEnabled = false;
     bool m_accelerometerEnabled = false;

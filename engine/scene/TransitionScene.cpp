@@ -7,16 +7,45 @@
 namespace engine {
 
 namespace {
-const char* const kNames[kTransitionTypeCount] = {
-    "RotoZoom", "JumpZoom", "MoveInL", "MoveInR", "MoveInT", "MoveInB", "SlideInL", "SlideInR", "SlideInB",
-    "SlideInT", "ShrinkGrow", "FlipX", "FlipY", "FlipAngular", "ZoomFlipX", "ZoomFlipY", "Fade", "CrossFade",
-    "TurnOffTiles", "SplitCols", "SplitRows", "FadeTR", "FadeBL", "FadeUp", "FadeDown", "PageTurn", "Progress",
-    "ProgressRadialCCW", "ProgressRadialCW", "ProgressHorizontal", "ProgressVertical", "ProgressInOut",
-    "ProgressOutIn"};
+const char* const kNames[kTransitionTypeCount] = {"RotoZoom",
+                                                  "JumpZoom",
+                                                  "MoveInL",
+                                                  "MoveInR",
+                                                  "MoveInT",
+                                                  "MoveInB",
+                                                  "SlideInL",
+                                                  "SlideInR",
+                                                  "SlideInB",
+                                                  "SlideInT",
+                                                  "ShrinkGrow",
+                                                  "FlipX",
+                                                  "FlipY",
+                                                  "FlipAngular",
+                                                  "ZoomFlipX",
+                                                  "ZoomFlipY",
+                                                  "Fade",
+                                                  "CrossFade",
+                                                  "TurnOffTiles",
+                                                  "SplitCols",
+                                                  "SplitRows",
+                                                  "FadeTR",
+                                                  "FadeBL",
+                                                  "FadeUp",
+                                                  "FadeDown",
+                                                  "PageTurn",
+                                                  "Progress",
+                                                  "ProgressRadialCCW",
+                                                  "ProgressRadialCW",
+                                                  "ProgressHorizontal",
+                                                  "ProgressVertical",
+                                                  "ProgressInOut",
+                                                  "ProgressOutIn"};
 const char* const kTickKey = "__transition";
 }  // namespace
 
-const char* TransitionScene::typeName(TransitionType type) { return kNames[int(type)]; }
+const char* TransitionScene::typeName(TransitionType type) {
+    return kNames[int(type)];
+}
 
 TransitionScene* TransitionScene::create(TransitionType type, float duration, Scene* inScene) {
     if (!inScene) return nullptr;

@@ -8,10 +8,39 @@
 namespace engine {
 
 enum class TransitionType {
-    RotoZoom, JumpZoom, MoveInL, MoveInR, MoveInT, MoveInB, SlideInL, SlideInR, SlideInB, SlideInT,
-    ShrinkGrow, FlipX, FlipY, FlipAngular, ZoomFlipX, ZoomFlipY, Fade, CrossFade, TurnOffTiles, SplitCols,
-    SplitRows, FadeTR, FadeBL, FadeUp, FadeDown, PageTurn, Progress, ProgressRadialCCW, ProgressRadialCW,
-    ProgressHorizontal, ProgressVertical, ProgressInOut, ProgressOutIn
+    RotoZoom,
+    JumpZoom,
+    MoveInL,
+    MoveInR,
+    MoveInT,
+    MoveInB,
+    SlideInL,
+    SlideInR,
+    SlideInB,
+    SlideInT,
+    ShrinkGrow,
+    FlipX,
+    FlipY,
+    FlipAngular,
+    ZoomFlipX,
+    ZoomFlipY,
+    Fade,
+    CrossFade,
+    TurnOffTiles,
+    SplitCols,
+    SplitRows,
+    FadeTR,
+    FadeBL,
+    FadeUp,
+    FadeDown,
+    PageTurn,
+    Progress,
+    ProgressRadialCCW,
+    ProgressRadialCW,
+    ProgressHorizontal,
+    ProgressVertical,
+    ProgressInOut,
+    ProgressOutIn
 };
 constexpr int kTransitionTypeCount = 33;
 
@@ -19,7 +48,7 @@ constexpr int kTransitionTypeCount = 33;
 // when the transition starts; the out scene exits when it ends, after which the in scene becomes the
 // running scene. Renderers draw both scenes from the type and getProgress().
 class TransitionScene : public Scene {
-public:
+  public:
     static TransitionScene* create(TransitionType type, float duration, Scene* inScene);
     const char* getTypeName() const override { return "TransitionScene"; }
     // "Fade", "CrossFade", ... (the type's short name).
@@ -38,7 +67,7 @@ public:
     void onExit() override;
     void cleanup() override;
 
-private:
+  private:
     TransitionScene(TransitionType type, float duration, Scene* inScene);
     void tick(float dt);
     void finish();

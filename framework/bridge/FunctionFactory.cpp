@@ -5,7 +5,9 @@
 namespace fn {
 
 Function::~Function() = default;
-std::string Function::invoke(std::string) { return std::string(); }
+std::string Function::invoke(std::string) {
+    return std::string();
+}
 
 std::vector<std::string> Function::splitString(const std::string& text, const std::string& separator) {
     std::vector<std::string> pieces;

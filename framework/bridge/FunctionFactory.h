@@ -10,7 +10,7 @@ namespace fn {
 
 // A function object registered by name; the base answers "".
 class Function {
-public:
+  public:
     virtual ~Function();
     virtual std::string invoke(std::string argument);
     // Pieces between separators; inner empty pieces stay, an empty last piece is dropped.
@@ -19,16 +19,17 @@ public:
 
 // The Android side of the bridge. The absent side answers "no" to every question.
 class JavaSide {
-public:
+  public:
     virtual ~JavaSide();
     // False when the side does not have the name, or cannot be asked.
     virtual bool containsFunction(const std::string& name) = 0;
     // False when the method cannot be resolved; otherwise `result` holds the answer ("" for null).
-    virtual bool callLocalString(const std::string& name, const std::string& argument, std::string& result) = 0;
+    virtual bool callLocalString(const std::string& name, const std::string& argument,
+                                 std::string& result) = 0;
 };
 
 class AbsentJavaSide : public JavaSide {
-public:
+  public:
     bool containsFunction(const std::string&) override { return false; }
     bool callLocalString(const std::string&, const std::string&, std::string&) override { return false; }
 };
@@ -39,7 +40,7 @@ using Callback = std::function<std::string(std::string)>;
 // Registrations may carry an owner (a screen); removal with an owner only removes a registration that owner
 // still holds, so a newer screen's registration under the same name survives an older screen's exit.
 class FunctionFactory {
-public:
+  public:
     static FunctionFactory* functionFactory;
     static FunctionFactory* getInstance();
 
@@ -66,7 +67,7 @@ public:
     std::map<std::string, Callback> namedFunctions;
     std::map<std::string, std::string> pendingCalls;
 
-private:
+  private:
     FunctionFactory();
     bool isRegistered(const std::string& name) const;
 

@@ -37,6 +37,8 @@ void ConfirmController::enterStage() {
         cancel->addClickEventListener(closeWith(&ConfirmController::m_cancelCallback));
 }
 
-void ConfirmController::leaveStage() { KelController::leaveStage(); }
+void ConfirmController::leaveStage() {
+    KelController::leaveStage();
+}
 
 }  // namespace kel

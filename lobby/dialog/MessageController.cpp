@@ -50,6 +50,8 @@ void MessageController::enterStage() {
     if (engine::Label* msg = m_reader->getLabel("msg")) msg->setString(*text);
 }
 
-void MessageController::leaveStage() { KelController::leaveStage(); }
+void MessageController::leaveStage() {
+    KelController::leaveStage();
+}
 
 }  // namespace kel

@@ -22,17 +22,21 @@ void OptionController::enterStage() {
     if (m_musicSlider) m_musicSlider->setPercent(director->getMusicVolume());
     for (auto* slider : {m_musicSlider, m_effectSlider})
         if (slider)
-            slider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType t) { sliderEvent(s, t); });
+            slider->addEventListener(
+                [this](engine::Ref* s, engine::ui::Slider::EventType t) { sliderEvent(s, t); });
     auto* settings = engine::UserDefault::getInstance();
     for (engine::Node* node : boxes) {
         auto* box = dynamic_cast<engine::ui::CheckBox*>(node);
         if (!box) continue;
         box->setSelected(settings->getBoolForKey(box->getName().c_str(), box->isSelected()));
-        box->addEventListener([this](engine::Ref* s, engine::ui::CheckBox::EventType t) { selectedEvent(s, t); });
+        box->addEventListener(
+            [this](engine::Ref* s, engine::ui::CheckBox::EventType t) { selectedEvent(s, t); });
     }
 }
 
-void OptionController::leaveStage() { KelController::leaveStage(); }
+void OptionController::leaveStage() {
+    KelController::leaveStage();
+}
 
 void OptionController::selectedEvent(engine::Ref* sender, engine::ui::CheckBox::EventType type) {
     auto* box = dynamic_cast<engine::ui::CheckBox*>(sender);

@@ -13,7 +13,7 @@
 
 namespace {
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Director::getInstance()->reset();
         engine::FileUtils::getInstance()->setResourceRoot(KEL_RESOURCE_DIR);
@@ -52,7 +52,8 @@ TEST_F(AppTest, StorePaymentIsConfirmedAndTheScreenIsToldEitherWay) {
         return std::string();
     });
     int refreshed = 0;
-    engine::NotificationCenter::getInstance()->addObserver(this, [&](engine::Ref*) { ++refreshed; }, "refreshData");
+    engine::NotificationCenter::getInstance()->addObserver(
+        this, [&](engine::Ref*) { ++refreshed; }, "refreshData");
     auto* data = kel::KelManager::getInstance();
     data->adTypes.push_back(new kel::AdType());
 

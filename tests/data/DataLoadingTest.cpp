@@ -14,7 +14,7 @@ using kel::KelManager;
 
 namespace {
 class LoadingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store = std::string(KEL_TEST_BINARY_DIR) + "/loading-test-" + std::to_string(getpid()) + ".sqlite";
         unlink(store.c_str());
@@ -90,14 +90,12 @@ TEST_F(LoadingTest, FailedOrNonObjectFetchCallsNothingAndAsksAgain) {
 
 TEST_F(LoadingTest, ProductsAndActivitiesCacheRules) {
     std::vector<int> seen;
-    m->onProducts("/rest/GameService/products", this, [&](std::vector<kel::Product*>& list) {
-        seen.push_back(int(list.size()));
-    });
+    m->onProducts("/rest/GameService/products", this,
+                  [&](std::vector<kel::Product*>& list) { seen.push_back(int(list.size())); });
     ASSERT_TRUE(test::pumpUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0], 2);
-    m->onProducts("/rest/GameService/products", this, [&](std::vector<kel::Product*>& list) {
-        seen.push_back(int(list.size()));
-    });
+    m->onProducts("/rest/GameService/products", this,
+                  [&](std::vector<kel::Product*>& list) { seen.push_back(int(list.size())); });
     EXPECT_EQ(seen.size(), 2u);  // from the cache, at once
     EXPECT_EQ(peer.requests("/rest/GameService/products").size(), 1u);
 
@@ -123,7 +121,8 @@ TEST_F(LoadingTest, ProductsReplyThatIsNotAnArrayGivesTheEmptyList) {
 
 TEST(LoginParams, ClientParametersFromThePlatform) {
     auto* f = fn::FunctionFactory::getInstance();
-    f->addFunction("platform", [](std::string arg) { return arg == "channel" ? std::string("dev") : std::string(); });
+    f->addFunction("platform",
+                   [](std::string arg) { return arg == "channel" ? std::string("dev") : std::string(); });
     setenv("LANG", "zh_CN.UTF-8", 1);
     auto p = kel::loginClientParams();
     EXPECT_EQ(p["channel"], "dev");

@@ -15,7 +15,7 @@ rapidjson::Document parse(const char* json) {
 }
 
 class DataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store = std::string(KEL_TEST_BINARY_DIR) + "/data-test-" + std::to_string(getpid()) + ".sqlite";
         unlink(store.c_str());
@@ -80,7 +80,8 @@ TEST_F(DataTest, ListsReplaceOnArraysKeepOtherwiseAndRecordsSurvive) {
 }
 
 TEST_F(DataTest, NoticesAccumulateByTypeAndBindsAppend) {
-    auto d = parse(R"([{"id":1,"subject":"a"},{"id":2,"type":3,"action":"innerbrowser","actionArg":"http://x"}])");
+    auto d =
+        parse(R"([{"id":1,"subject":"a"},{"id":2,"type":3,"action":"innerbrowser","actionArg":"http://x"}])");
     m->readNotices(d);
     m->readNotices(d);
     ASSERT_TRUE(m->notices.count(1));

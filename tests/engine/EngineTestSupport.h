@@ -9,7 +9,7 @@
 
 // Gives every engine test a fresh director with a 960x640 view.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto* d = engine::Director::getInstance();
         d->reset();
@@ -20,6 +20,7 @@ protected:
     // Outlives the scenes of a test: TearDown exits them before members are destroyed.
     std::vector<std::string> trace;
     static void frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(dt);
+        for (int i = 0; i < n; ++i)
+            engine::Director::getInstance()->mainLoop(dt);
     }
 };

@@ -23,7 +23,7 @@ EventListenerTouchOneByOne* claimer(std::vector<std::string>& log, const std::st
 }  // namespace
 
 class DispatcherTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         scene = Scene::create();

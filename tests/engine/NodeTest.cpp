@@ -143,7 +143,7 @@ TEST_F(EngineTest, NodeSpaceStartsAtContentCornerWhateverTheAnchor) {
     EXPECT_NEAR(n->convertToNodeSpace(Vec2(130, 140)).x, 0, 1e-4);
     EXPECT_NEAR(n->convertToNodeSpace(Vec2(130, 140)).y, 0, 1e-4);
     n->setScale(2);
-    n->setRotation(90);  // clockwise
+    n->setRotation(90);                            // clockwise
     Vec2 w = n->convertToWorldSpace(Vec2(40, 0));  // right-bottom corner
     EXPECT_NEAR(w.x, 130, 1e-3);
     EXPECT_NEAR(w.y, 110, 1e-3);

@@ -67,12 +67,14 @@ TEST_F(EngineTest, MainThreadQueueRunsPostsFromOtherThreadsInOrder) {
     auto* s = Director::getInstance()->getScheduler();
     std::vector<int> seen;
     std::thread t([&] {
-        for (int i = 0; i < 100; ++i) s->performFunctionInMainThread([&seen, i] { seen.push_back(i); });
+        for (int i = 0; i < 100; ++i)
+            s->performFunctionInMainThread([&seen, i] { seen.push_back(i); });
     });
     t.join();
     frames(1);
     ASSERT_EQ(seen.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen[i], i);
 }
 
 TEST_F(EngineTest, PausedDirectorHoldsTimersAndQueueButDrainsThePool) {

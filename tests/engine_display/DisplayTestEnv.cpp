@@ -21,7 +21,8 @@ namespace display_test {
 
 const std::string& DisplayTest::dir() {
     // One directory per process: CTest runs the tests of this program in parallel processes.
-    static const std::string d = std::string(KEL_TEST_BINARY_DIR) + "/engine_display_res-" + std::to_string(getpid()) + "/";
+    static const std::string d =
+        std::string(KEL_TEST_BINARY_DIR) + "/engine_display_res-" + std::to_string(getpid()) + "/";
     return d;
 }
 

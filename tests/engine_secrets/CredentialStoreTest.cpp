@@ -18,7 +18,7 @@ std::string slurp(const std::string& path) {
 }
 
 class FileStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::string(KEL_TEST_BINARY_DIR) + "/secrets-" + std::to_string(getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();

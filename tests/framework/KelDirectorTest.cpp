@@ -32,7 +32,8 @@ class DirectorTest : public FrameworkTest {
   protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        engine::UserDefault::setStorePath(std::string(KEL_TEST_BINARY_DIR) + "/framework_settings-" + std::to_string(getpid()) + ".db");
+        engine::UserDefault::setStorePath(std::string(KEL_TEST_BINARY_DIR) + "/framework_settings-" +
+                                          std::to_string(getpid()) + ".db");
         auto* ud = engine::UserDefault::getInstance();
         ud->deleteValueForKey("EffectsVolume");
         ud->deleteValueForKey("MusicVolume");

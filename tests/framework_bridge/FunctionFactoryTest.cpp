@@ -26,7 +26,7 @@ struct Upper : fn::Function {
 };
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         f = FunctionFactory::getInstance();
         f->clear();
@@ -89,8 +89,10 @@ TEST_F(BridgeTest, DelayedCallsWaitForDelayRegistration) {
 
 TEST_F(BridgeTest, OwnerSafeRemovalKeepsANewerScreensRegistration) {
     int older = 0, newer = 0;
-    f->addFunction("weixin_callback", [&](std::string) { return std::to_string(++older); }, &older);
-    f->addFunction("weixin_callback", [&](std::string) { return std::to_string(++newer); }, &newer);
+    f->addFunction(
+        "weixin_callback", [&](std::string) { return std::to_string(++older); }, &older);
+    f->addFunction(
+        "weixin_callback", [&](std::string) { return std::to_string(++newer); }, &newer);
     EXPECT_FALSE(f->removeFunction("weixin_callback", &older));
     EXPECT_EQ(f->invoke("weixin_callback", ""), "1");
     EXPECT_EQ(newer, 1);

@@ -11,7 +11,8 @@ std::string run(const std::string& command) {
     if (!p) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int status = pclose(p);
     out += "\nEXIT " + std::to_string(WEXITSTATUS(status));
     return out;
@@ -21,8 +22,8 @@ std::string run(const std::string& command) {
 std::string runBridge(const std::string& variant, const std::string& mode) {
     std::string classes = std::string(KEL_TEST_BINARY_DIR) + "/jni-classes-" + variant;
     std::string src = std::string(KEL_JNI_JAVA_DIR);
-    std::string compile = std::string(KEL_JAVAC) + " -encoding UTF-8 -d " + classes + " " + src + "/" + variant +
-                          "/org/fun/FunctionFactory.java " + src + "/java/BridgeTest.java";
+    std::string compile = std::string(KEL_JAVAC) + " -encoding UTF-8 -d " + classes + " " + src + "/" +
+                          variant + "/org/fun/FunctionFactory.java " + src + "/java/BridgeTest.java";
     std::string out = run(compile);
     if (out.find("EXIT 0") == std::string::npos) return "javac failed: " + out;
     return run(std::string(KEL_JAVA) + " -Dfile.encoding=UTF-8 -cp " + classes + " BridgeTest " +

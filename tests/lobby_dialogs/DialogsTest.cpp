@@ -23,7 +23,7 @@ using kel::MessageController;
 
 namespace {
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto* d = Director::getInstance();
         d->reset();
@@ -47,11 +47,13 @@ protected:
         unlink(store.c_str());
     }
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            Director::getInstance()->mainLoop(1.0f / 60);
     }
     // A tap at the centre of a node, as a player's finger gives it.
     static void tap(Node* node) {
-        Vec2 p = node->convertToWorldSpace(Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
+        Vec2 p = node->convertToWorldSpace(
+            Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
         tapAt(p);
     }
     static void tapAt(Vec2 p) {

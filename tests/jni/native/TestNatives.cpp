@@ -10,8 +10,10 @@ struct Registrations {
     Registrations() {
         auto* f = fn::FunctionFactory::getInstance();
         f->addFunction("echo", [](std::string arg) { return "echo:" + arg; });
-        f->addFunction("has", [f](std::string arg) { return std::string(f->containsFunction(arg) ? "yes" : "no"); });
-        f->addFunction("viaJava", [f](std::string arg) { return "native(" + f->invoke("javaEcho", arg) + ")"; });
+        f->addFunction("has",
+                       [f](std::string arg) { return std::string(f->containsFunction(arg) ? "yes" : "no"); });
+        f->addFunction("viaJava",
+                       [f](std::string arg) { return "native(" + f->invoke("javaEcho", arg) + ")"; });
         f->addFunction("registerJoin", [f](std::string) {
             f->addDelayFunction("joinRoom", [](std::string room) {
                 g_joined += room + ";";
