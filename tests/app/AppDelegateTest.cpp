@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "data/KelManager.h"
@@ -15,6 +16,8 @@ namespace {
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        engine::FileUtils::getInstance()->setWritablePath(std::string(KEL_TEST_BINARY_DIR) +
+                                                          "/app-writable-" + std::to_string(getpid()) + "/");
         engine::Director::getInstance()->reset();
         engine::FileUtils::getInstance()->setResourceRoot(KEL_RESOURCE_DIR);
         kel::KelDirector::getInstance()->setHttpBaseUrl(peer.url());

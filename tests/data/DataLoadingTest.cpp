@@ -4,6 +4,7 @@
 #include "data/KelManager.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
 #include "engine/io/UserDefault.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
@@ -19,6 +20,8 @@ class LoadingTest : public ::testing::Test {
         store = std::string(KEL_TEST_BINARY_DIR) + "/loading-test-" + std::to_string(getpid()) + ".sqlite";
         unlink(store.c_str());
         engine::UserDefault::setStorePath(store);
+        engine::FileUtils::getInstance()->setWritablePath(
+            std::string(KEL_TEST_BINARY_DIR) + "/loading-writable-" + std::to_string(getpid()) + "/");
         engine::Director::getInstance()->reset();
         KelManager::purgeDataManager();
         m = KelManager::getInstance();

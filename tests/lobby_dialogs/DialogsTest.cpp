@@ -30,6 +30,8 @@ class DialogTest : public ::testing::Test {
         d->setView(new View(Size(960, 640)));
         d->getView()->setDesignResolutionSize(960, 640, ResolutionPolicy::SHOW_ALL);
         FileUtils::getInstance()->setResourceRoot(KEL_RESOURCE_DIR);
+        FileUtils::getInstance()->setWritablePath(std::string(KEL_TEST_BINARY_DIR) + "/dialogs-writable-" +
+                                                  std::to_string(getpid()) + "/");
         FileUtils::getInstance()->setSearchPaths({"game_resources", "main_resources"});
         store = std::string(KEL_TEST_BINARY_DIR) + "/dialogs-" + std::to_string(getpid()) + ".sqlite";
         unlink(store.c_str());
