@@ -109,7 +109,18 @@ void KelDirector::sendRequest(engine::HttpRequest::Type type, const std::string&
             }
             if (callback) callback(client, response);
         });
-    engine::log("%s %s", request->getRequestTypeName(), url.c_str());
+    // The body, which may hold passwords, is never logged.
+    switch (type) {
+        case engine::HttpRequest::Type::GET:
+            engine::log("GET %s", url.c_str());
+            break;
+        case engine::HttpRequest::Type::POST:
+            engine::log("POST %s", url.c_str());
+            break;
+        default:
+            engine::log("PUT %s", url.c_str());
+            break;
+    }
     engine::HttpClient::getInstance()->send(request.get());
     if (tag) pendingRequests.push_back(tag);
 }
