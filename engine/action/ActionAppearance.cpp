@@ -8,11 +8,6 @@
 namespace engine {
 
 namespace {
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
 uint8_t lerpByte(int from, int to, float t) {
     if (t == 1.0f) return uint8_t(to);
     float v = std::round(float(from) + float(to - from) * t);

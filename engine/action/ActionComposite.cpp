@@ -7,12 +7,6 @@ namespace engine {
 
 namespace {
 
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-
 // Tolerance for times rebuilt from a float progress handed down by a parent: covers the rounding of
 // progress * duration, far below one frame.
 double progressEpsilon(double duration) {

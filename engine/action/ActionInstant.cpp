@@ -6,14 +6,6 @@
 
 namespace engine {
 
-namespace {
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 CallFunc* CallFunc::create(std::function<void()> func) {
     auto* a = new CallFunc();
     a->m_func = std::move(func);

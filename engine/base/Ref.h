@@ -40,6 +40,25 @@ class AutoreleasePool {
     Impl* m_impl;
 };
 
+// Hands an object's creation reference to the release pool and returns it.
+template <typename T>
+T* autoreleased(T* object) {
+    object->autorelease();
+    return object;
+}
+
+// Constructs, initialises and autoreleases a T: the body of the plain `create()` factories. Null, with
+// nothing leaked, when init() fails.
+template <typename T>
+T* createAutoreleased() {
+    T* object = new T();
+    if (!object->init()) {
+        delete object;
+        return nullptr;
+    }
+    return autoreleased(object);
+}
+
 template <typename T>
 void safeRetain(T* p) {
     if (p) p->retain();

@@ -6,13 +6,7 @@ namespace engine {
 namespace ui {
 
 Button* Button::create() {
-    auto* b = new Button();
-    if (!b->init()) {
-        delete b;
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<Button>();
 }
 
 Button* Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,

@@ -6,13 +6,7 @@ namespace engine {
 namespace ui {
 
 CheckBox* CheckBox::create() {
-    auto* c = new CheckBox();
-    if (!c->init()) {
-        delete c;
-        return nullptr;
-    }
-    c->autorelease();
-    return c;
+    return createAutoreleased<CheckBox>();
 }
 
 CheckBox* CheckBox::create(const std::string& backGround, const std::string& backGroundSelected,

@@ -6,13 +6,7 @@ namespace engine {
 namespace ui {
 
 ImageView* ImageView::create() {
-    auto* v = new ImageView();
-    if (!v->init()) {
-        delete v;
-        return nullptr;
-    }
-    v->autorelease();
-    return v;
+    return createAutoreleased<ImageView>();
 }
 
 ImageView* ImageView::create(const std::string& file, TextureResType type) {

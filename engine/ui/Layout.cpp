@@ -6,13 +6,7 @@ namespace engine {
 namespace ui {
 
 Layout* Layout::create() {
-    auto* l = new Layout();
-    if (!l->init()) {
-        delete l;
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return createAutoreleased<Layout>();
 }
 
 Layout::Layout() {

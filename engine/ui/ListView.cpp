@@ -9,13 +9,7 @@ namespace engine {
 namespace ui {
 
 ListView* ListView::create() {
-    auto* l = new ListView();
-    if (!l->init()) {
-        delete l;
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return createAutoreleased<ListView>();
 }
 
 ListView::ListView() = default;

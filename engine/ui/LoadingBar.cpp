@@ -9,13 +9,7 @@ namespace engine {
 namespace ui {
 
 LoadingBar* LoadingBar::create() {
-    auto* b = new LoadingBar();
-    if (!b->init()) {
-        delete b;
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<LoadingBar>();
 }
 
 LoadingBar* LoadingBar::create(const std::string& file, TextureResType type, float percent) {

@@ -9,13 +9,7 @@ namespace engine {
 namespace ui {
 
 PageView* PageView::create() {
-    auto* p = new PageView();
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return createAutoreleased<PageView>();
 }
 
 PageView::PageView() {

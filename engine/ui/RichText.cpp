@@ -59,13 +59,7 @@ RichElementImage* RichElementImage::create(int tag, const Color3B& color, uint8_
 }
 
 RichText* RichText::create() {
-    auto* r = new RichText();
-    if (!r->init()) {
-        delete r;
-        return nullptr;
-    }
-    r->autorelease();
-    return r;
+    return createAutoreleased<RichText>();
 }
 
 RichText::RichText() = default;

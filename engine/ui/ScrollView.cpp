@@ -33,13 +33,7 @@ void ScrollInnerContainer::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 ScrollView* ScrollView::create() {
-    auto* s = new ScrollView();
-    if (!s->init()) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<ScrollView>();
 }
 
 ScrollView::ScrollView() {

@@ -9,13 +9,7 @@ namespace engine {
 namespace ui {
 
 Slider* Slider::create() {
-    auto* s = new Slider();
-    if (!s->init()) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<Slider>();
 }
 
 Slider::Slider() = default;

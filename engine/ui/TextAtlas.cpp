@@ -6,13 +6,7 @@ namespace engine {
 namespace ui {
 
 TextAtlas* TextAtlas::create() {
-    auto* t = new TextAtlas();
-    if (!t->init()) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createAutoreleased<TextAtlas>();
 }
 
 TextAtlas* TextAtlas::create(const std::string& text, const std::string& charMapFile, int itemWidth,

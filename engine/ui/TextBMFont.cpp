@@ -4,13 +4,7 @@ namespace engine {
 namespace ui {
 
 TextBMFont* TextBMFont::create() {
-    auto* t = new TextBMFont();
-    if (!t->init()) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createAutoreleased<TextBMFont>();
 }
 
 TextBMFont* TextBMFont::create(const std::string& text, const std::string& fntFile) {

@@ -38,13 +38,7 @@ std::string utf8FirstChar(const std::string& s) {
 }  // namespace
 
 TextField* TextField::create() {
-    auto* t = new TextField();
-    if (!t->init()) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createAutoreleased<TextField>();
 }
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontName, float fontSize) {

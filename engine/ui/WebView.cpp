@@ -8,13 +8,7 @@ namespace engine {
 namespace ui {
 
 WebView* WebView::create() {
-    auto* w = new WebView();
-    if (!w->init()) {
-        delete w;
-        return nullptr;
-    }
-    w->autorelease();
-    return w;
+    return createAutoreleased<WebView>();
 }
 
 namespace {

@@ -21,13 +21,7 @@ Size textureRefSize(const TextureRef& ref) {
 }
 
 Widget* Widget::create() {
-    auto* w = new Widget();
-    if (!w->init()) {
-        delete w;
-        return nullptr;
-    }
-    w->autorelease();
-    return w;
+    return createAutoreleased<Widget>();
 }
 
 Widget::Widget() {

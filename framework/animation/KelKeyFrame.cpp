@@ -16,11 +16,7 @@ namespace kel {
 
 namespace {
 
-template <typename T>
-T* autoreleased(T* frame) {
-    frame->autorelease();
-    return frame;
-}
+using engine::autoreleased;
 
 // Waits `d`, then runs `action`.
 engine::FiniteTimeAction* afterWait(float d, engine::FiniteTimeAction* action) {
