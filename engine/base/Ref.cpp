@@ -5,8 +5,27 @@
 
 namespace engine {
 
+void detail::dropWeakHandle(WeakControl* control) {
+    if (--control->handles == 0 && !control->object) delete control;
+}
+
 Ref::Ref() = default;
-Ref::~Ref() = default;
+
+Ref::~Ref() {
+    clearWeakHandles();
+}
+
+detail::WeakControl* Ref::weakControl() {
+    if (!m_weak) m_weak = new detail::WeakControl{this, 0};
+    return m_weak;
+}
+
+void Ref::clearWeakHandles() {
+    if (!m_weak) return;
+    m_weak->object = nullptr;
+    if (m_weak->handles == 0) delete m_weak;
+    m_weak = nullptr;
+}
 
 void Ref::retain() {
     assert(m_refCount > 0);
@@ -15,7 +34,11 @@ void Ref::retain() {
 
 void Ref::release() {
     assert(m_refCount > 0);
-    if (--m_refCount == 0) delete this;
+    if (--m_refCount == 0) {
+        // Handles go dark before any destructor runs, so nothing reaches a half-destroyed object.
+        clearWeakHandles();
+        delete this;
+    }
 }
 
 Ref* Ref::autorelease() {

@@ -4,6 +4,19 @@
 
 namespace engine {
 
+class Ref;
+
+namespace detail {
+// Shared by an object and the weak handles to it; the object clears `object` when it dies and the block
+// lives on until the last handle lets go.
+struct WeakControl {
+    Ref* object;
+    unsigned handles;
+};
+// Out of line so the compiler does not second-guess the shared count.
+void dropWeakHandle(WeakControl* control);
+}  // namespace detail
+
 // Reference-counted base of every engine object. The count is 1 at construction; the object deletes
 // itself when the count drops to 0.
 class Ref {
@@ -22,7 +35,13 @@ class Ref {
     Ref();
 
   private:
+    template <typename T>
+    friend class WeakPtr;
+    detail::WeakControl* weakControl();
+    void clearWeakHandles();
+
     unsigned m_refCount = 1;
+    detail::WeakControl* m_weak = nullptr;  // made on the first weak handle
 };
 
 // Releases its objects at the end of each frame (Director::mainLoop drains it).
