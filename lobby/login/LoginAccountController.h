@@ -26,6 +26,7 @@ class LoginAccountController : public KelController, public engine::ui::TextFiel
     std::string password;
     engine::WeakPtr<engine::Node> waiting;
     bool canLogin = true;
+    bool modal = false;
     engine::WeakPtr<engine::ui::TextField> usernameField;
     engine::WeakPtr<engine::ui::TextField> passwordField;
 };

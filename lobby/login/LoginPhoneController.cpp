@@ -29,6 +29,11 @@ engine::Node* nodeNamed(KelReader* reader, const char* name) {
 
 void LoginPhoneController::enterStage() {
     KelController::enterStage();
+    // The dialog takes every touch over the screen beneath it.
+    if (!modal) {
+        KelDirector::enableDialogMode(getOwner(), engine::Rect(), false);
+        modal = true;
+    }
     if (const std::string* intent = dialogText(getOwner())) {
         bindMode = *intent == "BIND";
         engine::log("intent %s", intent->c_str());
@@ -36,6 +41,8 @@ void LoginPhoneController::enterStage() {
     mobile = bindMode
                  ? std::string()
                  : engine::UserDefault::getInstance()->getStringForKey(LoginCredentials::kPhoneUsername, "");
+    if (bindMode && m_reader)
+        if (engine::Label* title = m_reader->getLabel("phoneTitle")) title->setString("绑定手机号");
     waiting = nodeNamed(m_reader, "waiting");
     setWaiting(false);
 

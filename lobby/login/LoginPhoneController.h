@@ -44,6 +44,7 @@ class LoginPhoneController : public KelController, public engine::ui::TextFieldD
     engine::WeakPtr<engine::Label> clockLabel;
     int32_t countdown = 0;
     bool canLogin = true;
+    bool modal = false;
     engine::WeakPtr<engine::ui::TextField> mobileField;
     engine::WeakPtr<engine::ui::TextField> codeField;
 };
