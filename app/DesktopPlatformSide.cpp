@@ -21,10 +21,8 @@ std::string firstWord(const std::string& text) {
 std::string weixin(const DesktopPlatformSide::Request& r) {
     using Mode = DesktopPlatformSide::Mode;
     const std::string word = firstWord(r.argument);
-    if (word == "checkInstalled") {
-        if (r.script.mode == Mode::Answer) return r.script.text.empty() ? "true" : r.script.text;
-        return "false";
-    }
+    // Any scripted refusal means WeChat is not there; an answer's text is the login code.
+    if (word == "checkInstalled") return r.script.mode == Mode::Answer ? "true" : "false";
     const bool login = word == "login";
     switch (r.script.mode) {
         case Mode::Answer:
