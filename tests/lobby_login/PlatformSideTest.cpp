@@ -1,10 +1,14 @@
 // The desktop's platform side: each name it answers, the scripted answers, and replies in a later frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/AppDelegate.h"
 
 #include "app/DesktopPlatformSide.h"
 #include "app/HeadlessDriver.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/io/FileUtils.h"
 #include "framework/bridge/FunctionFactory.h"
 
 namespace {
@@ -142,4 +146,23 @@ TEST_F(PlatformSide, TheDriverScriptsItByName) {
     EXPECT_EQ(driver.execute("platform opened"), "ok 0");
     bridge->invoke("openUrl", "http://127.0.0.1/notice");
     EXPECT_EQ(driver.execute("platform opened"), "ok 1 http://127.0.0.1/notice");
+}
+
+TEST(PlatformSideAtStartUp, TheApplicationInstallsItWhenNoJavaSideIsThere) {
+    engine::FileUtils::getInstance()->setWritablePath(std::string(KEL_TEST_BINARY_DIR) +
+                                                      "/platform-writable-" + std::to_string(getpid()) + "/");
+    engine::FileUtils::getInstance()->setResourceRoot(KEL_RESOURCE_DIR);
+    engine::Director::getInstance()->reset();
+    auto* bridge = fn::FunctionFactory::getInstance();
+    bridge->clear();
+    bridge->setJavaSide(nullptr);
+    {
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_NE(DesktopPlatformSide::installed(), nullptr);
+        EXPECT_EQ(bridge->invoke("platform", "channel"), "desktop");
+        engine::Director::getInstance()->reset();
+    }
+    bridge->clear();
+    bridge->setJavaSide(nullptr);
 }
