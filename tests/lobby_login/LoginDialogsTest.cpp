@@ -167,6 +167,7 @@ TEST_F(Dialogs, BindModeBindsTheNumberAndClosesItself) {
     engine::Node* dialog = kel::addTextDialog(running(), "layout/login_phone.kel", "BIND");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(logged("intent BIND"));
+    EXPECT_EQ(labelText(dialog, "phoneTitle"), "绑定手机号");
     EXPECT_EQ(fieldText("username"), "");
     type("username", "13800000002");
     type("password", "5555");
