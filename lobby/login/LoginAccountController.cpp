@@ -17,10 +17,7 @@ KEL_REGISTER_CLASS(LoginAccountController)
 void LoginAccountController::enterStage() {
     KelController::enterStage();
     // The dialog takes every touch over the screen beneath it.
-    if (!modal) {
-        KelDirector::enableDialogMode(getOwner(), engine::Rect(), false);
-        modal = true;
-    }
+    makeModal(getOwner(), modal);
     username = engine::UserDefault::getInstance()->getStringForKey(LoginCredentials::kAccountUsername, "");
     password = LoginCredentials::readPassword(LoginCredentials::kAccountPassword);
     if (m_reader) waiting = dynamic_cast<engine::Node*>(m_reader->getRef("waiting"));

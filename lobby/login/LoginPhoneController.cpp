@@ -30,10 +30,7 @@ engine::Node* nodeNamed(KelReader* reader, const char* name) {
 void LoginPhoneController::enterStage() {
     KelController::enterStage();
     // The dialog takes every touch over the screen beneath it.
-    if (!modal) {
-        KelDirector::enableDialogMode(getOwner(), engine::Rect(), false);
-        modal = true;
-    }
+    makeModal(getOwner(), modal);
     if (const std::string* intent = dialogText(getOwner())) {
         bindMode = *intent == "BIND";
         engine::log("intent %s", intent->c_str());
