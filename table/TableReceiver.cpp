@@ -15,6 +15,7 @@ void TableReceiver::clear() {
     for (auto& handler : m_handlers)
         handler = nullptr;
     m_sender = nullptr;
+    m_ack = nullptr;
 }
 
 void TableReceiver::receive(const rapidjson::Document& message) {
@@ -36,7 +37,12 @@ void TableReceiver::receive(const rapidjson::Document& message) {
             handler(message);
         }
     }
-    if (type > 0 && m_sender) m_sender(TableMessages::recv(kel::JsonUtil::getInt(message, tableKey(KEY_ID))));
+    if (type <= 0) return;
+    const int id = kel::JsonUtil::getInt(message, tableKey(KEY_ID));
+    if (m_ack)
+        m_ack(id);
+    else if (m_sender)
+        m_sender(TableMessages::recv(id));
 }
 
 std::string TableReceiver::dumpFields(const rapidjson::Value& message) {

@@ -18,7 +18,10 @@ class TableReceiver {
     using Sender = std::function<void(const std::string& text)>;
 
     void setHandler(int type, Handler handler);
+    using Acknowledger = std::function<void(int id)>;
     void setSender(Sender sender) { m_sender = std::move(sender); }
+    // When set, acknowledgements go here (with the inbound "1") in place of the sender.
+    void setAcknowledger(Acknowledger ack) { m_ack = std::move(ack); }
     // Drops every handler and the sender (nothing reaches the owner afterwards).
     void clear();
     // Whether frames are logged (the type line and the dump); on by default.
@@ -33,6 +36,7 @@ class TableReceiver {
   private:
     Handler m_handlers[kMessageTypeCount];
     Sender m_sender;
+    Acknowledger m_ack;
     bool m_logging = true;
 };
 
