@@ -5,24 +5,13 @@
 #include "engine/base/WeakPtr.h"
 #include "engine/scene/Sprite.h"
 #include "framework/reader/KelReader.h"
+#include "table/Card.h"
 
 namespace table {
 
 KEL_REGISTER_CLASS(CardSpriteController)
 
 namespace {
-
-const char* const kSuitNames[4] = {"diamond", "club", "heart", "spade"};
-const char* const kRankNames[13] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "j", "q", "k", "a"};
-
-bool validCard(int n) {
-    return n >= 0 && n < 52;
-}
-
-const char* colourOf(int n) {
-    int suit = n / 13;
-    return (suit == 1 || suit == 3) ? "black" : "red";
-}
 
 void showFrame(kel::KelReader* reader, const char* name, const std::string& frame) {
     if (engine::Sprite* sprite = reader->getSprite(name)) sprite->setSpriteFrame(frame);
@@ -31,20 +20,21 @@ void showFrame(kel::KelReader* reader, const char* name, const std::string& fram
 }  // namespace
 
 std::string CardSpriteController::rankFrame(int n) {
-    if (!validCard(n)) return "";
-    return std::string("card_rank_") + kRankNames[n % 13] + "_" + colourOf(n) + ".png";
+    if (!Card::isCard(n)) return "";
+    return std::string("card_rank_") + Card::rankName(n) + "_" + Card::colorName(n) + ".png";
 }
 
 std::string CardSpriteController::suitSmallFrame(int n) {
-    if (!validCard(n)) return "";
-    return std::string("card_suit_") + kSuitNames[n / 13] + "_shape.png";
+    if (!Card::isCard(n)) return "";
+    return std::string("card_suit_") + Card::suitName(n) + "_shape.png";
 }
 
 std::string CardSpriteController::suitLargeFrame(int n) {
-    if (!validCard(n)) return "";
-    int rank = n % 13;
+    if (!Card::isCard(n)) return "";
+    int rank = Card::rank(n);
+    // Jack, queen and king have a face picture of their own.
     if (rank >= 9 && rank <= 11)
-        return std::string("card_suit_") + kSuitNames[n / 13] + "_" + kRankNames[rank] + ".png";
+        return std::string("card_suit_") + Card::suitName(n) + "_" + Card::rankName(n) + ".png";
     return suitSmallFrame(n);
 }
 
@@ -58,7 +48,7 @@ void CardSpriteController::leaveStage() {
 
 void CardSpriteController::onCreate(int n) {
     engine::log("CardSpriteController onCreate num == %d", n);
-    if (!m_reader || !validCard(n)) return;
+    if (!m_reader || !Card::isCard(n)) return;
     showFrame(m_reader, "rank", rankFrame(n));
     showFrame(m_reader, "suit_small", suitSmallFrame(n));
     showFrame(m_reader, "suit_large", suitLargeFrame(n));

@@ -7,36 +7,14 @@
 #include "framework/KelDirector.h"
 #include "framework/reader/KelReader.h"
 #include "table/CardSpriteController.h"
+#include "table/HandClass.h"
+#include "table/PlayerChipsAction.h"
 
 namespace table {
 
 KEL_REGISTER_CLASS(PlayerSpriteController)
 
 namespace {
-
-const char* const kStatusIcons[9] = {
-    "icon_status_fold.png",  "icon_status_call.png",     "icon_status_check.png",
-    "icon_status_raise.png", "icon_status_allin.png",    "icon_status_thinking.png",
-    "icon_status_call.png",  "icon_status_thinking.png", "icon_status_waiting.png",
-};
-
-struct HandClass {
-    const char* name;
-    const char* title;
-};
-
-const HandClass kHandClasses[10] = {
-    {"皇家同花顺", "title_0_royalflush.png"},
-    {"同花顺", "title_0_straightflush.png"},
-    {"金刚", "title_0_fourkind.png"},
-    {"葫芦", "title_0_fullhouse.png"},
-    {"同花", "title_0_flush.png"},
-    {"顺子", "title_0_straight.png"},
-    {"三条", "title_0_threekind.png"},
-    {"两对", "title_0_twopair.png"},
-    {"对子", "title_0_onepair.png"},
-    {"高牌", "title_0_highcard.png"},
-};
 
 const engine::Size kPortraitSize(130, 127);
 
@@ -47,18 +25,6 @@ void cascadeSubtree(engine::Node* node) {
 }
 
 }  // namespace
-
-const char* PlayerSpriteController::statusIcon(int status) {
-    return status >= 0 && status < 9 ? kStatusIcons[status] : "";
-}
-
-const char* PlayerSpriteController::handClassTitle(int handClass) {
-    return handClass >= 1 && handClass <= 10 ? kHandClasses[handClass - 1].title : "";
-}
-
-const char* PlayerSpriteController::handClassName(int handClass) {
-    return handClass >= 1 && handClass <= 10 ? kHandClasses[handClass - 1].name : "";
-}
 
 void PlayerSpriteController::enterStage() {
     KelController::enterStage();
@@ -121,8 +87,8 @@ void PlayerSpriteController::setAddChipLabel(int chips) {
                                  engine::Hide::create(), engine::Place::create(engine::Vec2(63, 30))));
 }
 
-void PlayerSpriteController::setStatue(int status) {
-    const char* icon = statusIcon(status);
+void PlayerSpriteController::setStatue(PlayerChipsAction status) {
+    const char* icon = statusIconName(status);
     engine::log("setStatue==%s", icon);
     auto* sprite = m_reader ? m_reader->getSprite("status") : nullptr;
     if (!sprite || !*icon) return;
@@ -147,7 +113,7 @@ void PlayerSpriteController::setCardType(const std::string& text) {
 
 void PlayerSpriteController::setOverCardType(int handClass) {
     if (handClass < 1) return;
-    const char* title = handClassTitle(handClass);
+    const char* title = HandClass::titleImage(handClass);
     engine::log("cardsType==%s", title);
     auto* sprite = m_reader ? m_reader->getSprite("card_poker_hand") : nullptr;
     if (!sprite || !*title) return;
@@ -188,7 +154,7 @@ void PlayerSpriteController::showHoleCardsAtRight(bool isSelf, const std::vector
         font->removeAllChildren();
     }
     setVisible("card_back", !isSelf);
-    setStatue(8);
+    setStatue(PLAYER_WAITING);
     if (!isSelf || !font) return;
     for (size_t i = 0; i < 2 && i < cards.size(); ++i) {
         if (cards[i] < 0) continue;

@@ -5,6 +5,7 @@
 
 #include "engine/base/Types.h"
 #include "framework/KelController.h"
+#include "table/PlayerChipsAction.h"
 
 namespace engine {
 class Node;
@@ -18,18 +19,11 @@ enum RaiseChipsPos {
     RAISE_CHIPS_POS_BOTTOM = 1,
 };
 
-// Drives one seat ("layout/player.kel"): portrait, nickname, chips, action status, hole cards, hand class
-// and win marks. Status values are the seat's action statuses (0 fold, 1 call, 2 check, 3 raise, 4 all in,
-// 5 thinking, 6 call, 7 silent bet, 8 waiting); hand classes run from 1 (royal flush) to 10 (high card).
+// Drives one seat ("layout/player.kel"): portrait, nickname, chips, action status (PlayerChipsAction),
+// hole cards, hand class (1 royal flush to 10 high card) and win marks.
 class PlayerSpriteController : public kel::KelController {
     KEL_DECLARE_CLASS(PlayerSpriteController)
   public:
-    // The icon frame of a status, "" outside 0 to 8.
-    static const char* statusIcon(int status);
-    // The title image and the name of a hand class, "" outside 1 to 10.
-    static const char* handClassTitle(int handClass);
-    static const char* handClassName(int handClass);
-
     void enterStage() override;
     void leaveStage() override;
 
@@ -40,7 +34,7 @@ class PlayerSpriteController : public kel::KelController {
     void setRemainChipLabel(int chips);
     // "+n" rising from the seat, then parked for the next time.
     void setAddChipLabel(int chips);
-    void setStatue(int status);
+    void setStatue(PlayerChipsAction status);
     // Dims the whole seat (opacity 50) or restores it.
     void setOpacityDark(bool dark);
     void setCardType(const std::string& text);

@@ -1,6 +1,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "table/CardSpriteController.h"
+#include "table/HandClass.h"
 #include "table/PlayerSpriteController.h"
 #include "tests/table_views/TableViewsSupport.h"
 
@@ -98,12 +99,12 @@ TEST_F(SeatViewTest, StatusIconsForEveryActionStatus) {
                            "icon_status_raise.png", "icon_status_allin.png",    "icon_status_thinking.png",
                            "icon_status_call.png",  "icon_status_thinking.png", "icon_status_waiting.png"};
     for (int status = 0; status < 9; ++status) {
-        view->setStatue(status);
+        view->setStatue(table::PlayerChipsAction(status));
         EXPECT_EQ(frameOf(node("status")), icons[status]) << status;
         EXPECT_TRUE(node("status")->isVisible());
         EXPECT_TRUE(logged(std::string("setStatue==") + icons[status]));
     }
-    view->setStatue(9);
+    view->setStatue(table::PlayerChipsAction(9));
     EXPECT_EQ(frameOf(node("status")), "icon_status_waiting.png");
 }
 
@@ -138,8 +139,7 @@ TEST_F(SeatViewTest, HandClassTextAndTitleImage) {
     EXPECT_TRUE(logged("cardsType==title_0_highcard.png"));
     view->setOverCardType(1);
     EXPECT_EQ(frameOf(node("card_poker_hand")), "title_0_royalflush.png");
-    EXPECT_STREQ(PlayerSpriteController::handClassName(10), "高牌");
-    EXPECT_STREQ(PlayerSpriteController::handClassName(11), "");
+    EXPECT_STREQ(table::HandClass::name(10), "高牌");
 }
 
 TEST_F(SeatViewTest, WinMarkPulsesAndSettles) {
