@@ -1,5 +1,7 @@
 #include "engine/scene/GifSprite.h"
 
+#include <cmath>
+
 #include "engine/assets/GifDecoder.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
@@ -43,6 +45,7 @@ bool GifSprite::initWithData(const unsigned char* data, size_t length) {
     for (GifImage::Frame& frame : image.frames) {
         m_frames.emplace_back(Texture2D::createWithPixels(std::move(frame.rgba), image.width, image.height));
         m_delays.push_back(frame.delay);
+        m_cycle += frame.delay;
     }
     setTexture(m_frames[0].get());
     return true;
@@ -61,7 +64,8 @@ void GifSprite::onExit() {
 void GifSprite::update(float dt) {
     if (m_frames.size() < 2) return;
     m_elapsed += dt;
-    // A long frame step (a stall) may pass several short frames at once.
+    // A long frame step (a stall) may pass several frames at once; whole rounds are skipped.
+    if (m_elapsed >= m_cycle) m_elapsed = std::fmod(m_elapsed, m_cycle);
     while (m_elapsed >= m_delays[m_current]) {
         m_elapsed -= m_delays[m_current];
         m_current = (m_current + 1) % m_frames.size();

@@ -36,6 +36,7 @@ class GifSprite : public Sprite {
     std::vector<float> m_delays;
     size_t m_current = 0;
     float m_elapsed = 0;
+    float m_cycle = 0;  // one round of all frames
     std::string m_path;
 };
 

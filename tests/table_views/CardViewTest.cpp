@@ -5,6 +5,7 @@
 
 using engine::Node;
 using engine::Sprite;
+using engine::Vec2;
 using table::CardSpriteController;
 
 namespace {
@@ -84,8 +85,12 @@ TEST_F(CardViewTest, BackCoversTheFace) {
 // widens back in 0.5 s.
 TEST_F(CardViewTest, TurnOverKeepsItsTimingAndEndsFaceUp) {
     view->onCreate(49);
+    card->setPosition(Vec2(300, 200));
     view->actionTurnOverCardAtY(2.2f);
     Node* back = find(card, "back");
+    // It turns about its centre and ends where the table laid it.
+    const engine::Vec2 centre = card->convertToWorldSpace(Vec2(30, 42));
+    EXPECT_EQ(centre, Vec2(330, 242));
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(back->isVisible());
     seconds(2.1f);
@@ -94,6 +99,7 @@ TEST_F(CardViewTest, TurnOverKeepsItsTimingAndEndsFaceUp) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(back->isVisible());
     EXPECT_NEAR(card->getCameraAngleZ(), 45, 4);
+    EXPECT_EQ(card->convertToWorldSpace(Vec2(30, 42)), centre);
     seconds(0.3f);  // 2.75 s: past edge-on, the face is turning in
     EXPECT_FALSE(back->isVisible());
     EXPECT_GT(card->getCameraAngleZ(), 270);
@@ -104,6 +110,8 @@ TEST_F(CardViewTest, TurnOverKeepsItsTimingAndEndsFaceUp) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(back->isVisible());
     EXPECT_EQ(frameOf(card, "rank"), "card_rank_q_black.png");
+    EXPECT_EQ(card->getAnchorPoint(), Vec2(0, 0));
+    EXPECT_EQ(card->getPosition(), Vec2(300, 200));
 }
 
 TEST_F(CardViewTest, CardRemovedWhileItTurnsLeavesNothingBehind) {
