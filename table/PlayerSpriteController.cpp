@@ -79,7 +79,7 @@ void PlayerSpriteController::setRemainChipLabel(int chips) {
 void PlayerSpriteController::setAddChipLabel(int chips) {
     engine::Label* label = m_reader ? m_reader->getLabel("add_chips_label") : nullptr;
     if (!label) return;
-    label->setString("+" + std::to_string(chips));
+    label->setString(engine::stringFormat("+%d", chips));
     label->setVisible(true);
     label->stopAllActions();
     label->runAction(
