@@ -65,7 +65,7 @@ TEST_F(TableTest, StandingViewerSeesSeatNumbersAsChairsAndTheSitTab) {
     EXPECT_TRUE(player(501)->seatNode->isVisible());
     EXPECT_EQ(player(506)->chair, 0);
     EXPECT_EQ(player(502)->chair, 2);
-    EXPECT_TRUE(dynamic_cast<engine::ui::Widget*>(find("standup"))->isEnabled());
+    EXPECT_TRUE(widget("standup")->isEnabled());
     EXPECT_FALSE(visible("sitTab"));
     EXPECT_EQ(text("remain_chips_label", player(501)->seatNode.get()), "2000");
 
@@ -78,7 +78,7 @@ TEST_F(TableTest, StandingViewerSeesSeatNumbersAsChairsAndTheSitTab) {
     EXPECT_FALSE(player(501)->seatNode->isVisible());
     EXPECT_EQ(player(501)->seatNode->getPosition(), engine::Vec2(-500, -500));
     EXPECT_TRUE(visible("sitTab"));
-    EXPECT_FALSE(dynamic_cast<engine::ui::Widget*>(find("standup"))->isEnabled());
+    EXPECT_FALSE(widget("standup")->isEnabled());
     EXPECT_EQ(text("topNotice"), "玩家［我自己］已经站起");
 }
 

@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include "data/KelManager.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -172,15 +173,26 @@ class TableTest : public ::testing::Test {
         return nullptr;
     }
     bool visible(const std::string& name) const {
-        engine::Node* n = find(name);
+        engine::Node* n = widget(name);
+        if (!n) n = find(name);
         return n && n->isVisible();
     }
     std::string text(const std::string& name, engine::Node* root = nullptr) const {
         auto* l = dynamic_cast<engine::Label*>(find(name, root));
         return l ? l->getString() : "<none>";
     }
+    // The first widget of that name (a sprite may share it).
+    engine::ui::Widget* widget(const std::string& name, engine::Node* root = nullptr) const {
+        if (!root) root = engine::Director::getInstance()->getRunningScene();
+        if (!root) return nullptr;
+        auto* w = dynamic_cast<engine::ui::Widget*>(root);
+        if (w && root->getName() == name) return w;
+        for (engine::Node* c : root->getChildren())
+            if (engine::ui::Widget* hit = widget(name, c)) return hit;
+        return nullptr;
+    }
     void click(const std::string& name) {
-        auto* w = dynamic_cast<engine::ui::Widget*>(find(name));
+        auto* w = widget(name);
         ASSERT_NE(w, nullptr) << name;
         tapAt(w->convertToWorldSpace(
             engine::Vec2(w->getContentSize().width / 2, w->getContentSize().height / 2)));
@@ -189,6 +201,13 @@ class TableTest : public ::testing::Test {
         auto* d = engine::Director::getInstance()->getEventDispatcher();
         d->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0, p);
         d->dispatchTouch(engine::EventTouch::EventCode::ENDED, 0, p);
+    }
+    // Whether the sprite shows the frame of that name.
+    static bool shows(engine::Node* node, const std::string& frame) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(node);
+        return sprite && sprite->getSpriteFrame() &&
+               sprite->getSpriteFrame() ==
+                   engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame);
     }
     table::PlayerInfo* player(int id) const {
         for (const auto& p : controller->getPlayers())
@@ -204,11 +223,11 @@ class TableTest : public ::testing::Test {
     }
 
     // A snapshot: the viewer at `selfPosition`, `others` as player objects, hand state as given.
-    static std::string info(int selfPosition, const std::string& others, int gameStatus = 0, int dealer = 0,
-                            const std::string& extra = "") {
+    std::string info(int selfPosition, const std::string& others, int gameStatus = 0, int dealer = 0,
+                     const std::string& extra = "") const {
         return "{\"7\":19,\"4\":" + std::to_string(selfPosition) + ",\"5\":" + std::to_string(gameStatus) +
-               ",\"32\":" + std::to_string(dealer) + ",\"33\":5,\"34\":20,\"9\":[" + others + "]" + extra +
-               "}";
+               ",\"32\":" + std::to_string(dealer) + ",\"33\":5,\"34\":" + std::to_string(receiveTimeout) +
+               ",\"9\":[" + others + "]" + extra + "}";
     }
     static std::string playerObject(int id, int position, int chips = 1000, int gender = 0,
                                     int roundBet = 0) {
@@ -227,6 +246,7 @@ class TableTest : public ::testing::Test {
     engine::LogHook previousHook;
     std::string store;
     int sequence = 0;
+    int receiveTimeout = 20;  // sent in the snapshot
 };
 
 }  // namespace tabletest
