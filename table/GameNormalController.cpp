@@ -295,9 +295,14 @@ void GameNormalController::onInitWebSocket(int) {
         [weak](rapidjson::Document& doc) {
             auto* self = weak.get();
             if (!self || self->exiting) return;
-            engine::RefPtr<GameNormalController> keep(self);  // a handler may leave the table
-            self->receiver.receive(doc);
+            self->onMessage(doc);
         }));
+}
+
+void GameNormalController::onMessage(const rapidjson::Document& doc) {
+    if (exiting) return;
+    engine::RefPtr<GameNormalController> keep(this);  // a handler may leave the table
+    receiver.receive(doc);
 }
 
 void GameNormalController::onStateChanged(int state) {

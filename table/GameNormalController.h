@@ -105,6 +105,10 @@ class GameNormalController : public kel::KelController {
     int getPingCounter() const { return pingCounter; }
     const std::vector<engine::Vec2>& getChairPositions() const { return chairPositions; }
 
+    // One parsed inbound frame, as the socket's message callback hands it over (also for staging a table
+    // without a server).
+    void onMessage(const rapidjson::Document& doc);
+
     // Frames sent go through here (the socket when open); tests of the frame may watch them.
     void send(const std::string& text);
 

@@ -213,8 +213,9 @@ TEST_F(HandTest, WholeHandFromBeginToEnd) {
     deliver(R"({"7":15,"36":2,"26":[40]})");
     EXPECT_EQ(controller->getRoom()->publicCards[3], 40);
     EXPECT_EQ(controller->getRoom()->publicCardNodes.size(), 4u);
-    EXPECT_EQ(controller->getRoom()->publicCardNodes[3]->getPositionX(),
-              find("publicCard0")->getPositionX() + 89 * 3);
+    EXPECT_EQ(controller->getRoom()->publicCardNodes[3]->getPositionX() -
+                  controller->getRoom()->publicCardNodes[0]->getPositionX(),
+              89 * 3);
     deliver(R"({"7":15,"36":3,"26":[38]})");
     EXPECT_EQ(controller->getRoom()->publicCards[4], 38);
     seconds(3.5f);
