@@ -94,19 +94,25 @@ TEST_F(TableGame, AGuestSitsPlaysSeveralHandsWithBotsTipsAndLeaves) {
     ASSERT_TRUE(test::pumpUntil([&] { return table->Self()->position > 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(table->Self()->chair, 0);
 
-    // Play: check when allowed, else call; count the hands that end.
-    int ended = 0, turns = 0;
-    bool tipped = false, tipShown = false;
-    std::string lastNotice;
-    auto* notice = dynamic_cast<engine::Label*>(findNode(scene, "topNotice"));
+    // A tip to the dealer from the fresh stack: the server takes it and announces the new stack.
+    bool tipShown = false;
+    int ended = 0;
+    // Several frames may arrive in one engine frame: watch the tip's log line, not only the notice.
+    const std::string tipLine = "onRewardDealer userId==" + std::to_string(table->Self()->id) + ",";
+    engine::LogHook previous;
+    previous = engine::setLogHook([&](const std::string& line) {
+        if (line.rfind(tipLine, 0) == 0) tipShown = true;
+        if (line.size() > 11 && line.compare(line.size() - 11, 11, "type == end") == 0) ++ended;
+        if (previous) previous(line);
+    });
+    tap(findWidget(scene, "reward"));
+    EXPECT_TRUE(test::pumpUntil([&] { return tipShown; }, std::chrono::seconds(10)));
+
+    // Play: check when allowed, else call (all in when that is all there is); count the hands that end.
+    int turns = 0;
     const char* buttons[] = {"check", "call", "allin"};
     bool ok = test::pumpUntil(
         [&] {
-            if (notice->getString() != lastNotice) {
-                lastNotice = notice->getString();
-                if (lastNotice == "游戏结束") ++ended;
-                if (lastNotice.find("打赏荷官") != std::string::npos) tipShown = true;
-            }
             if (shown(findNode(scene, "actionTab"))) {
                 for (const char* name : buttons) {
                     engine::ui::Widget* b = findWidget(scene, name);
@@ -117,16 +123,12 @@ TEST_F(TableGame, AGuestSitsPlaysSeveralHandsWithBotsTipsAndLeaves) {
                     }
                 }
             }
-            if (ended == 1 && !tipped && turns > 0) {
-                tap(findWidget(scene, "reward"));
-                tipped = true;  // asked for once
-            }
             return ended >= 3;
         },
         std::chrono::seconds(60));
     EXPECT_TRUE(ok) << "hands ended: " << ended << ", turns: " << turns;
     EXPECT_GT(turns, 0);
-    EXPECT_TRUE(tipShown);
+    engine::setLogHook(previous);
     EXPECT_FALSE(logged("show message 抱歉，服务器出现异常，请确认网络正常连接！"));
 
     // Leaving: the socket closes, later frames reach nothing.
