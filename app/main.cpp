@@ -2,7 +2,7 @@
 // no window and executes driver commands (see app/HeadlessDriver.h and the README's "Headless driver").
 //
 //   kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless] [--script FILE]
-//            [--log FILE] [--frames N]
+//            [--log FILE] [--frames N] [--server URL]
 //
 // Headless start-up runs N frames (default 3) with a fixed step until the first layout is on the stage,
 // then the commands; the exit status is non-zero when start-up or any command failed.
@@ -28,7 +28,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless]\n"
-                 "                [--script FILE] [--log FILE] [--frames N]\n");
+                 "                [--script FILE] [--log FILE] [--frames N] [--server URL]\n");
     return 2;
 }
 
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
             script = argv[++i];
         } else if (a == "--log" && more) {
             logFile = argv[++i];
+        } else if (a == "--server" && more) {
+            ::setenv("KELPOKER_SERVER", argv[++i], 1);
         } else {
             return usage();
         }

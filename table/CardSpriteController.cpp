@@ -67,27 +67,14 @@ void CardSpriteController::actionTurnOverCardAtY(float delay) {
     if (!root || !m_reader) return;
     onCreateBack();
     root->setVisible(false);
-    // The camera squeezes a node about its anchor: the card turns about its centre for the turn and is
-    // put back on its own anchor and place afterwards, where the table laid it.
-    const engine::Vec2 anchor = root->getAnchorPoint();
-    const engine::Vec2 position = root->getPosition();
-    const engine::Size& size = root->getContentSize();
-    const engine::Vec2 centre(0.5f, 0.5f);
-    root->setAnchorPoint(centre);
-    root->setPosition(position + engine::Vec2((centre.x - anchor.x) * size.width * root->getScaleX(),
-                                              (centre.y - anchor.y) * size.height * root->getScaleY()));
     // The back hides half-way through the turn; a weak handle, as the card may be gone by then.
     engine::WeakPtr<engine::Node> back(m_reader->getNode("back"));
-    root->runAction(engine::Sequence::create(
-        engine::DelayTime::create(delay), engine::Show::create(),
-        engine::OrbitCamera::create(0.5f, 1, 0, 0, 90, 0, 0), engine::CallFunc::create([back] {
-            if (engine::Node* node = back.get()) node->setVisible(false);
-        }),
-        engine::OrbitCamera::create(0.5f, 1, 0, 270, 90, 0, 0),
-        engine::CallFuncN::create([anchor, position](engine::Node* card) {
-            card->setAnchorPoint(anchor);
-            card->setPosition(position);
-        })));
+    root->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::Show::create(),
+                                             engine::OrbitCamera::create(0.5f, 1, 0, 0, 90, 0, 0),
+                                             engine::CallFunc::create([back] {
+                                                 if (engine::Node* node = back.get()) node->setVisible(false);
+                                             }),
+                                             engine::OrbitCamera::create(0.5f, 1, 0, 270, 90, 0, 0)));
 }
 
 }  // namespace table

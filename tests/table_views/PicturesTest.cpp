@@ -80,11 +80,11 @@ TEST_F(PicturesTest, SeatsCardsAndChipsMidHand) {
     chips(Vec2(512, 240), 400);
     chips(Vec2(512, 330), 2400);
     Node* public0 = nullptr;
-    card(Vec2(330, 370), 12, &public0);
+    card(Vec2(360, 412), 12, &public0);
     Node* public1 = nullptr;
-    card(Vec2(420, 370), 37, &public1);
+    card(Vec2(450, 412), 37, &public1);
     Node* turning = nullptr;
-    card(Vec2(510, 370), 49, &turning)->actionTurnOverCardAtY(0);
+    card(Vec2(540, 412), 49, &turning)->actionTurnOverCardAtY(0);
     seconds(0.35f);  // the back is part-way to edge-on
     engine::OffscreenTarget target(1024, 768);
     ASSERT_TRUE(target.renderToPng(out("seats.png")));

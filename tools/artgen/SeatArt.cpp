@@ -178,10 +178,11 @@ void drawSeat(const std::string& out) {
                           p.rounded(0, 0, w, h, 12, hex(0x000000, 0.65f));
                           p.rounded(2, 2, w - 4, h - 4, 10, hex(0x37474F, 0.9f));
                       }});
+    // No tail: the table shows the bubble above lower seats and below upper ones.
     frames.push_back({"chat_bubble.png", 300, 88, [](Painter& p, float w, float h) {
-                          p.rounded(0, 0, w, h - 14, 18, hex(0x8D6E63));
-                          p.rounded(2, 2, w - 4, h - 18, 16, hex(0xFFF8E1));
-                          p.poly({{w / 2 - 14, h - 16}, {w / 2 + 14, h - 16}, {w / 2, h}}, hex(0xFFF8E1));
+                          p.rounded(0, 0, w, h, 20, hex(0x000000, 0.35f));
+                          p.rounded(2, 2, w - 4, h - 4, 18, hex(0x8D6E63));
+                          p.rounded(4, 4, w - 8, h - 8, 16, hex(0xFFF8E1));
                       }});
     frames.push_back({"chip_pill.png", 120, 34, [](Painter& p, float w, float h) {
                           p.rounded(0, 0, w, h, 16, hex(0x000000, 0.6f));
