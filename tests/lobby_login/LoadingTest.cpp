@@ -1,5 +1,5 @@
-#include <cstdlib>
 // Start-up: services set up from the loading layout's properties, then the login check.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
