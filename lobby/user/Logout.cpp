@@ -1,0 +1,18 @@
+#include "lobby/user/Logout.h"
+
+#include "engine/base/Log.h"
+#include "framework/KelDirector.h"
+
+namespace kel {
+
+void postLogout(void* owner) {
+    KelDirector::getInstance()->httpPostGetJson(
+        "/rest/UserService/logout", {},
+        [](int code, rapidjson::Document&) {
+            engine::log("result %d", code);
+            KelDirector::getInstance()->replaceScene("layout/login.kel", "TransitionMoveInR", 0.5f);
+        },
+        owner);
+}
+
+}  // namespace kel
