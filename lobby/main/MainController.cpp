@@ -27,10 +27,6 @@ KEL_REGISTER_CLASS(MainController)
 
 namespace {
 const char* const kScrollKey = "notice";
-// A notice's "已看" flag: one per notice id and kind (important 1, tip 2).
-std::string viewedKey(int kind, int32_t id) {
-    return engine::stringFormat("notice%d_%d_isviewed", kind, id);
-}
 const std::vector<Message*>* noticesOfType(int32_t type) {
     auto& notices = KelManager::getInstance()->notices;
     auto it = notices.find(type);
@@ -183,7 +179,7 @@ void MainController::showNotices() {
 void MainController::onStart() {
     auto* settings = engine::UserDefault::getInstance();
     if (const std::vector<Message*>* important = noticesOfType(2); important && !important->empty()) {
-        std::string key = viewedKey(1, important->front()->id);
+        std::string key = engine::stringFormat("notice1_%d_isviewed", important->front()->id);
         if (!settings->getBoolForKey(key.c_str(), false)) {
             settings->setBoolForKey(key.c_str(), true);
             KelDirector::getInstance()->addNode(getOwner(), "layout/notice.kel", nullptr);
@@ -192,7 +188,7 @@ void MainController::onStart() {
     }
     if (const std::vector<Message*>* tips = noticesOfType(3); tips && !tips->empty()) {
         Message* tip = tips->front();
-        std::string key = viewedKey(2, tip->id);
+        std::string key = engine::stringFormat("notice2_%d_isviewed", tip->id);
         engine::log("MainController tipNotices == %s", tip->content.c_str());
         if (!settings->getBoolForKey(key.c_str(), false)) {
             settings->setBoolForKey(key.c_str(), true);

@@ -124,8 +124,8 @@ void ZoneFriendController::postCreateRoom() {
 void ZoneFriendController::onInviteClicked(const FriendRoom& room) {
     std::string name = m_reader ? m_reader->getProperty("weixin_gamename") : "";
     std::string url = m_reader ? m_reader->getProperty("weixin_gameurl") : "";
-    std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%d",
-                                            name.c_str(), url.c_str(), room.id);
+    std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%s",
+                                            name.c_str(), url.c_str(), std::to_string(room.id).c_str());
     engine::log("onInviteClicked text == %s", text.c_str());
     fn::FunctionFactory::getInstance()->invoke("weixin", text);
 }
@@ -135,6 +135,15 @@ void ZoneFriendController::onJoinClicked(const FriendRoom& room) {
 }
 
 void ZoneFriendController::enterRoom(KelComponent* component, const std::string& roomId) {
+    // The id comes from an invitation link and becomes part of the request path: only a decimal number
+    // may go there.
+    const bool decimal =
+        !roomId.empty() && roomId.size() <= 10 && roomId.find_first_not_of("0123456789") == std::string::npos;
+    if (!decimal) {
+        engine::log("enterRoom: not a room id: %s", roomId.c_str());
+        MessageController::tip(component->getOwner(), "抱歉！加入房间失败");
+        return;
+    }
     KelDirector::getInstance()->httpPostGetJson(
         "/rest/GameService/room/" + roomId, {},
         [component](int code, rapidjson::Document& document) {

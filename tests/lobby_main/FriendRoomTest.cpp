@@ -131,3 +131,15 @@ TEST_F(FriendRoomTest, LeavingKeepsANewerScreensShareCallback) {
     bridge->invoke("weixin_callback", "weixinShareSuccess");
     EXPECT_EQ(newer, 1);
 }
+
+TEST_F(FriendRoomTest, AnInvitationWhoseRoomIsNoNumberSendsNothing) {
+    Node* root = open(9);
+    auto* screen = dynamic_cast<kel::KelComponent*>(root->getComponent("ZoneFriendController"));
+    size_t before = peer.requestCount();
+    for (const char* id : {"", "12/../../UserService/logout", "1 2", "99999999999"}) {
+        kel::ZoneFriendController::enterRoom(screen, id);
+        EXPECT_EQ(tips().back(), "抱歉！加入房间失败") << id;
+    }
+    test::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(peer.requestCount(), before);
+}

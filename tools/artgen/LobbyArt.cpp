@@ -46,6 +46,11 @@ void drawLobby(const std::string& out) {
     button(frames, "lobby_entry_gold_pressed.png", 250, 120, 0xC07A10, 0x955C08, 0x5A3806);
     button(frames, "lobby_entry_blue.png", 250, 120, 0x4A7FD0, 0x2C5AA6, 0x142A52);
     button(frames, "lobby_entry_blue_pressed.png", 250, 120, 0x2C5AA6, 0x1E4582, 0x142A52);
+    button(frames, "lobby_mid_green.png", 180, 56, 0x2E9B5E, 0x1C6E40, 0x0E3A22);
+    button(frames, "lobby_mid_green_pressed.png", 180, 56, 0x1C6E40, 0x135030, 0x0E3A22);
+    button(frames, "lobby_mid_blue.png", 180, 56, 0x4A7FD0, 0x2C5AA6, 0x142A52);
+    button(frames, "lobby_mid_blue_pressed.png", 180, 56, 0x2C5AA6, 0x1E4582, 0x142A52);
+    button(frames, "lobby_mid_off.png", 180, 56, 0x6E7780, 0x545C64, 0x2A2F34);
     button(frames, "lobby_small.png", 120, 48, 0x5B6B7C, 0x3E4B58, 0x1E252C);
     button(frames, "lobby_small_pressed.png", 120, 48, 0x3E4B58, 0x2B343E, 0x1E252C);
 
