@@ -149,6 +149,13 @@ void drawLobby(const std::string& out) {
                           p.rounded(0, 0, w, h, 8, hex(0x000000, 0.25f));
                           p.rounded(1, 1, w - 2, h - 3, 8, hex(0x1C2A38, 0.9f));
                       }});
+    for (int pressed = 0; pressed < 2; ++pressed)
+        frames.push_back({pressed ? "lobby_notice_row_pressed.png" : "lobby_notice_row.png", 480, 48,
+                          [pressed](Painter& p, float w, float h) {
+                              p.rounded(0, 0, w, h, 10, hex(0x000000, 0.3f));
+                              p.rounded(1, 1, w - 2, h - 4, 10, hex(pressed ? 0x2A4058 : 0x1C2A38));
+                              p.rect(14, h - 6, w - 28, 1, hex(0xB8902E, 0.6f));
+                          }});
     frames.push_back({"lobby_avatar_ring.png", 64, 64, [gold](Painter& p, float w, float h) {
                           p.circle(w / 2, h / 2, 31.5f, gold);
                           p.circle(w / 2, h / 2, 28, hex(0x1C2A38));
