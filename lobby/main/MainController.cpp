@@ -87,7 +87,7 @@ void MainController::onExitClicked() {
     if (!confirm) return;
     confirm->m_okCallback = [this](engine::Ref*) {
         engine::Director::getInstance()->resume();
-        postLogout(this);
+        postLogout();
     };
     confirm->m_cancelCallback = [](engine::Ref*) { engine::Director::getInstance()->resume(); };
 }

@@ -5,14 +5,14 @@
 
 namespace kel {
 
-void postLogout(void* owner) {
+void postLogout() {
     KelDirector::getInstance()->httpPostGetJson(
         "/rest/UserService/logout", {},
         [](int code, rapidjson::Document&) {
             engine::log("result %d", code);
             KelDirector::getInstance()->replaceScene("layout/login.kel", "TransitionMoveInR", 0.5f);
         },
-        owner);
+        nullptr);
 }
 
 }  // namespace kel

@@ -3,7 +3,7 @@
 namespace kel {
 
 // Logs the session out on the lobby server and shows the login screen whatever the server answers. The
-// request belongs to `owner` (dropped when the owner cancels its requests).
-void postLogout(void* owner);
+// request belongs to no screen: closing the screen that asked does not stop the way to the login screen.
+void postLogout();
 
 }  // namespace kel

@@ -270,7 +270,7 @@ void UserController::postLogout() {
     if (engine::CredentialStore* store = engine::CredentialStore::getInstance())
         store->remove("login_guest_password");
     engine::Director::getInstance()->resume();
-    kel::postLogout(this);
+    kel::postLogout();
 }
 
 void UserController::loadUserScores() {

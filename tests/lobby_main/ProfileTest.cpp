@@ -232,11 +232,12 @@ TEST_F(ProfileTest, LogoutOfARegisteredAccountAsksFirstAndSucceedsAgainstAFailin
     EXPECT_TRUE(hasLog("result 500"));
 }
 
-TEST_F(ProfileTest, GuestLogsOutAtOnce) {
-    peer.route("POST", "/rest/UserService/logout", {200, "{}"});
-    open();
+TEST_F(ProfileTest, OtherAccountsLogOutAtOnceAlsoWhenTheProfileClosesMeanwhile) {
+    peer.route("POST", "/rest/UserService/logout", {200, "{}", 100});
+    Node* root = open();
     tap("exit");
     EXPECT_EQ(find("confirmDialog"), nullptr);
+    root->removeFromParent();
     ASSERT_TRUE(test::pumpUntil([&] { return find("stub_login") != nullptr; }));
 }
 
