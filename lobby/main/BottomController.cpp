@@ -100,7 +100,7 @@ void BottomController::onUserAvatar(bool refresh) {
         return;
     }
     if (path.rfind("http://", 0) == 0 || path[0] == '/')
-        KelDirector::getInstance()->downloadSprite(path, avatar, engine::Size(50, 50));
+        KelDirector::getInstance()->downloadSprite(path, avatar, engine::Size(50, 50), this);
     else
         showFrame(avatar, path);
     scaleToPoints(avatar, engine::Size(50, 50));

@@ -262,11 +262,14 @@ void MainController::showRank(const std::vector<ScoreRank>& list) {
             // The row may be gone (a new list, another tab, the screen left) before the file arrives;
             // the weak handle then reads null and the picture is dropped.
             engine::WeakPtr<engine::Sprite> avatar(reader->getSprite("avatar"));
-            KelDirector::getInstance()->downloadFile(entry.avatar, [avatar](const std::string& path) {
-                engine::Sprite* sprite = avatar.get();
-                if (!sprite) return;
-                showPictureAt(sprite, path, engine::Size(50, 50));
-            });
+            KelDirector::getInstance()->downloadFile(
+                entry.avatar,
+                [avatar](const std::string& path) {
+                    engine::Sprite* sprite = avatar.get();
+                    if (!sprite) return;
+                    showPictureAt(sprite, path, engine::Size(50, 50));
+                },
+                this);
         }
     }
     setListHeight(rankList, height);

@@ -186,7 +186,7 @@ void UserController::showPortrait() {
     const std::string& path = user->avatar;
     engine::log("avatarPath == %s", path.c_str());
     if (path.rfind("http://", 0) == 0 || (!path.empty() && path[0] == '/'))
-        KelDirector::getInstance()->downloadSprite(path, avatar, engine::Size(100, 100));
+        KelDirector::getInstance()->downloadSprite(path, avatar, engine::Size(100, 100), this);
     else if (!path.empty())
         showFrame(avatar, path);
     scaleToPoints(avatar, engine::Size(100, 100));

@@ -216,7 +216,9 @@ TEST_F(ProfileTest, LogoutOfARegisteredAccountAsksFirstAndSucceedsAgainstAFailin
     credentials->write("login_guest_password", "secret");
     kel::KelManager::getInstance()->getUser()->type = 10;
     peer.route("POST", "/rest/UserService/logout", {500, ""});
+    peer.route("GET", "/rest/UserService/binders", {200, "[]", 0, {{"Set-Cookie", "JSESSIONID=s1; Path=/"}}});
     open();
+    ASSERT_TRUE(settle(1));
     tap("exit");
     EXPECT_EQ(text("msg"), "确定注销？");
     tap("cancel");
@@ -230,6 +232,14 @@ TEST_F(ProfileTest, LogoutOfARegisteredAccountAsksFirstAndSucceedsAgainstAFailin
     EXPECT_EQ(settings->getStringForKey("login_phone_username"), "13800000000");
     EXPECT_FALSE(credentials->read("login_guest_password"));
     EXPECT_TRUE(hasLog("result 500"));
+    EXPECT_EQ(peer.requests("/rest/UserService/logout").at(0).cookies.count("JSESSIONID"), 1u);
+    // The failed logout still forgot the session: the next request carries no cookie.
+    peer.route("GET", "/rest/UserService/user", {200, "{}"});
+    bool answered = false;
+    kel::KelDirector::getInstance()->httpGetJson(
+        "/rest/UserService/user", {}, [&](int, rapidjson::Document&) { answered = true; }, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return answered; }));
+    EXPECT_TRUE(peer.requests("/rest/UserService/user").at(0).cookies.empty());
 }
 
 TEST_F(ProfileTest, OtherAccountsLogOutAtOnceAlsoWhenTheProfileClosesMeanwhile) {
