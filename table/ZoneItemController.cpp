@@ -130,7 +130,7 @@ void ZoneItemController::openTable(Zone* zone, int32_t roomId, const std::string
     engine::log("controller==%p", static_cast<void*>(component));
     if (!component) return;
 #ifdef KEL_HAS_TABLE_CONTROLLER
-    auto* controller = dynamic_cast<GameNormalController*>(component);
+    auto* controller = dynamic_cast<::table::GameNormalController*>(component);
     if (!controller) return;
     controller->onInitData(zone, roomId, table);
     engine::Director::getInstance()->replaceScene(scene);
