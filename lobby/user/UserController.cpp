@@ -7,7 +7,6 @@
 #include "engine/core/Director.h"
 #include "engine/event/NotificationCenter.h"
 #include "engine/io/UserDefault.h"
-#include "engine/platform/CredentialStore.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ListView.h"
@@ -18,6 +17,7 @@
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/ConfirmController.h"
 #include "lobby/dialog/MessageController.h"
+#include "lobby/login/LoginCredentials.h"
 #include "lobby/main/LobbyList.h"
 #include "lobby/user/Logout.h"
 
@@ -263,12 +263,7 @@ void UserController::postUserRealName(const std::string& name) {
 }
 
 void UserController::postLogout() {
-    auto* settings = engine::UserDefault::getInstance();
-    settings->setStringForKey("login_guest_username", "");
-    settings->setStringForKey("username", "");
-    settings->setStringForKey("password", "");
-    if (engine::CredentialStore* store = engine::CredentialStore::getInstance())
-        store->remove("login_guest_password");
+    LoginCredentials::forgetGuest();
     engine::Director::getInstance()->resume();
     kel::postLogout();
 }
