@@ -49,6 +49,8 @@ std::string UserController::rateText(int64_t count, int64_t games) {
 
 void UserController::enterStage() {
     KelController::enterStage();
+    // The profile takes every touch, so the screen beneath is not pressed through it.
+    makeModal(getOwner(), modal);
     if (!m_reader) return;
     KelManager* data = KelManager::getInstance();
     User* user = data->getUser();

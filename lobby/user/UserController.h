@@ -63,6 +63,7 @@ class UserController : public KelController {
     int32_t pageSize = 10;
     int32_t total = 0;
     bool weixinInstalled = false;
+    bool modal = false;
 };
 
 }  // namespace kel

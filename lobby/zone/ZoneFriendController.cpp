@@ -25,6 +25,8 @@ struct RoomHolder : engine::Ref {
 
 void ZoneFriendController::enterStage() {
     KelController::enterStage();
+    // The room list takes every touch, so the zone list beneath is not pressed through it.
+    makeModal(getOwner(), modal);
     zone = static_cast<Zone*>(getOwner()->getUserData());
     engine::log("ZoneFriendController zone id == %d", zone ? zone->id : 0);
     auto* bridge = fn::FunctionFactory::getInstance();

@@ -39,6 +39,7 @@ class ZoneFriendController : public KelController {
     engine::ui::ListView* listView = nullptr;
     bool weixinInstalled = false;
     Zone* zone = nullptr;
+    bool modal = false;
     bool canCreate = true;
 };
 

@@ -175,6 +175,9 @@ TEST_F(MainScreenTest, ImportantThenTipThenGiftOneAVisit) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(find("stub_dailygift"), nullptr);
     shot("main_notice_dialog");
+    tap("zoneType1");  // under the notice: the notice takes the touch
+    step(0.5f);
+    EXPECT_EQ(find("zoneScene"), nullptr);
     visit();
     EXPECT_EQ(find("noticeDialog"), nullptr);
     EXPECT_EQ(messages(), (std::vector<std::string>{"小提示"}));

@@ -2,6 +2,7 @@
 
 #include "engine/platform/CredentialStore.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/TextField.h"
 #include "lobby/user/UserController.h"
@@ -121,6 +122,14 @@ TEST_F(ProfileTest, InformationTabShowsTheUser) {
     EXPECT_FALSE(find("weixin")->isVisible());  // no WeChat on this side
     EXPECT_TRUE(find("phone")->isVisible());
     shot("profile_info");
+    // The screen beneath takes no touch through the profile.
+    bool pressed = false;
+    auto* below = ui::Button::create("images/dialog/button.png");
+    below->setPosition(Vec2(512, 384));
+    below->addClickEventListener([&](Ref*) { pressed = true; });
+    running()->addChild(below, -1);
+    tap(below);
+    EXPECT_FALSE(pressed);
 }
 
 TEST_F(ProfileTest, PagingThroughTwentyFiveRows) {
