@@ -33,6 +33,8 @@ class KelEventAction : public engine::Ref {
     void onDelayTime(float dt);
     // Interprets the verb.
     void doAction(engine::Ref* source);
+    // Whether doAction knows the verb (an unknown one logs "Invalid action" and does nothing).
+    static bool isVerb(const std::string& verb);
 
   protected:
     KelEventAction() = default;

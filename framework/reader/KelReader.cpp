@@ -15,6 +15,12 @@ namespace {
 // Guards against layouts that include themselves, directly or through others.
 constexpr int kMaxLoadDepth = 32;
 int g_loadDepth = 0;
+KelReaderObserver* g_observer = nullptr;
+// The layout files being read, innermost last (for the observer).
+std::vector<std::string>& fileStack() {
+    static auto* files = new std::vector<std::string>();
+    return *files;
+}
 }  // namespace
 
 KelReader* KelReader::create() {
@@ -37,8 +43,20 @@ KelReader::~KelReader() {
     m_names.clear();
 }
 
+void KelReader::setObserver(KelReaderObserver* observer) {
+    g_observer = observer;
+}
+
 engine::Ref* KelReader::load(engine::Ref* parent, const std::string& path) {
     std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
+    if (g_observer) {
+        g_observer->onFile(path, !text.empty(), "");
+        if (text.empty()) return nullptr;
+        fileStack().push_back(path);
+        engine::Ref* result = loadDocument(parent, text.data(), text.size());
+        fileStack().pop_back();
+        return result;
+    }
     if (text.empty()) return nullptr;
     return loadDocument(parent, text.data(), text.size());
 }
@@ -56,6 +74,9 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     doc.Parse(text, length);
     const XMLElement* root = doc.FirstChildElement();
+    if (g_observer && doc.Error())
+        g_observer->onFile(fileStack().empty() ? std::string() : fileStack().back(), false,
+                           doc.ErrorStr() ? doc.ErrorStr() : "not XML");
     if (!root) return nullptr;
     engine::FileUtils::LookupScope lookups;
     SheetLoadScope sheets;
@@ -85,6 +106,7 @@ engine::Ref* KelReader::withCleanUpNode(engine::Ref* result) {
 }
 
 engine::Ref* KelReader::parse(engine::Ref* parent, const XMLElement* element) {
+    if (g_observer) g_observer->onElement(fileStack().empty() ? std::string() : fileStack().back(), element);
     const auto& table = elementTable();
     auto it = table.find(std::string_view(element->Name()));
     engine::Ref* produced = parent;

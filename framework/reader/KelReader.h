@@ -34,6 +34,16 @@ namespace kel {
 using XMLElement = tinyxml2::XMLElement;
 using XMLAttribute = tinyxml2::XMLAttribute;
 
+// Sees every element the reader dispatches, with the layout file it comes from, before it is read; and
+// every layout file the reader opens. Used by tools that check layouts ("kelview lint").
+class KelReaderObserver {
+  public:
+    virtual ~KelReaderObserver() = default;
+    virtual void onElement(const std::string& file, const XMLElement* element) = 0;
+    // `found` is false when the file is missing or empty (or not XML: then `error` says why).
+    virtual void onFile(const std::string& path, bool found, const std::string& error) = 0;
+};
+
 // Reads one layout file (XML, ".kel") into a tree of engine objects, recording the named and tagged
 // objects, the controller classes, properties and lists that the layout names. Lives as long as the tree
 // it built: the tree's clean-up node holds it.
@@ -100,6 +110,9 @@ class KelReader : public engine::Ref {
 
     // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+
+    // One observer for every reader of the process (nested readers included); null for none. Not owned.
+    static void setObserver(KelReaderObserver* observer);
 
     // ---- nodes (KelReaderNodes.cpp) ----
     engine::Ref* parseScene(engine::Ref* parent, const XMLElement* element);
