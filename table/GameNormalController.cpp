@@ -319,7 +319,7 @@ void GameNormalController::onPing(int id) {
 }
 
 void GameNormalController::send(const std::string& text) {
-    if (webSocket && webSocket->getReadyState() == engine::WebSocket::State::OPEN) webSocket->send(text);
+    kel::KelDirector::getInstance()->sendFrame(webSocket.get(), text);
 }
 
 void GameNormalController::showServerException() {

@@ -214,10 +214,10 @@ void checkComponents(KelReader* reader, const Observer& observer, const std::str
 
 std::vector<LintFinding> LayoutLint::lintFile(const std::string& path) {
     Observer observer;
-    KelReader::setObserver(&observer);
+    KelReader::addObserver(&observer);
     engine::RefPtr<KelReader> reader(KelReader::create());
     engine::RefPtr<engine::Ref> root(reader->read(nullptr, path));
-    KelReader::setObserver(nullptr);
+    KelReader::removeObserver(&observer);
     std::vector<LintFinding> out = std::move(observer.findings);
     if (!root) {
         if (out.empty()) out.push_back({path, 0, "the layout produces nothing"});
