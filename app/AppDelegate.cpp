@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DesktopPlatformSide.h"
+#include "app/DesktopShopFeatures.h"
 
 #include "data/KelManager.h"
 #include "data/PendingReceipts.h"
@@ -37,7 +38,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
     director->setDefaultTexturePixelFormat(engine::TexturePixelFormat::RGBA8888);
     // Without a phone's Java side, the desktop answers the platform's names itself.
-    DesktopPlatformSide::installUnlessJavaSide();
+    if (DesktopPlatformSide* side = DesktopPlatformSide::installUnlessJavaSide())
+        addDesktopShopFeatures(*side);
     kel::KelDirector::getInstance()->runScene(kFirstLayout);
     registerNativeFunctions();
     return true;

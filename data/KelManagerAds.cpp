@@ -17,10 +17,11 @@ void KelManager::showAd(int32_t type, std::string text) {
     std::vector<AdType*> candidates;
     for (AdType* ad : adTypes) {
         if (!ad || ad->type != type) continue;
-        // One chance per unit of priority; a priority past any sensible weight is read as the largest one, so a
-        // broken reply cannot stall the game.
+        // One chance per unit of priority; a priority past any sensible weight is read as the largest one, so
+        // a broken reply cannot stall the game.
         const int32_t chances = std::min(ad->priority, kMaxAdPriority);
-        if (chances < ad->priority) engine::log("ad type %s: priority %d read as %d", ad->name.c_str(), ad->priority, chances);
+        if (chances < ad->priority)
+            engine::log("ad type %s: priority %d read as %d", ad->name.c_str(), ad->priority, chances);
         for (int32_t i = 0; i < chances; ++i) {
             if (bridge->containsFunction(ad->name))
                 candidates.push_back(ad);

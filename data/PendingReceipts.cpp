@@ -117,7 +117,8 @@ bool PendingReceipts::save() const {
 void PendingReceipts::confirm(const std::string& orderNum, const std::string& receipt, Reply reply) {
     Entry entry{orderNum, receipt, KelManager::getInstance()->getUser()->id};
     bool known = false;
-    for (const Entry& e : m_entries) known = known || e.orderNum == orderNum;
+    for (const Entry& e : m_entries)
+        known = known || e.orderNum == orderNum;
     if (!known) {
         m_entries.push_back(entry);
         save();

@@ -37,6 +37,7 @@ struct SceneText : engine::Ref {
 void ActivityController::enterStage() {
     KelController::enterStage();
     engine::log("ActivityController");
+    makeModal(getOwner(), m_modal);
     if (m_reader) m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
     if (!m_listView) engine::log("ActivityController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::VERTICAL);

@@ -45,6 +45,7 @@ class ActivityController : public KelController {
     engine::ui::ListView* m_listView = nullptr;
     Activity* m_currentActivity = nullptr;
     ScreenFunctions m_functions;
+    bool m_modal = false;
 };
 
 }  // namespace kel

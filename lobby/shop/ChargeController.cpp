@@ -8,6 +8,7 @@
 #include "framework/KelDirector.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/ConfirmController.h"
+#include "lobby/dialog/MessageController.h"
 #include "lobby/shop/ItemList.h"
 
 namespace kel {
@@ -18,6 +19,8 @@ const char* const ChargeController::kCloseQuestion = "支付过程还没有完�
 
 void ChargeController::enterStage() {
     KelController::enterStage();
+    // Over the lobby: a tap beside the panel must not press the lobby's buttons.
+    makeModal(getOwner(), m_modal);
     if (!m_reader) return;
     m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
     if (!m_listView) engine::log("ChargeController: the layout has no list view listView");
@@ -63,8 +66,9 @@ void ChargeController::leaveStage() {
 }
 
 void ChargeController::loadCharge() {
-    KelManager::getInstance()->onProducts("/rest/GameService/products", this,
-                                          [this](std::vector<Product*>& products) { loadChargeResult(products); });
+    KelManager::getInstance()->onProducts(
+        "/rest/GameService/products", this,
+        [this](std::vector<Product*>& products) { loadChargeResult(products); });
 }
 
 void ChargeController::loadChargeResult(std::vector<Product*>& products) {
@@ -78,7 +82,8 @@ void ChargeController::loadChargeResult(std::vector<Product*>& products) {
         if (!item.root || !product) continue;
         ItemList::setText(item, "title", product->title);
         ItemList::setText(item, "detail", product->description);
-        ItemList::onVisit(item, "visit", product, [this](void* p) { onChargeClicked(static_cast<Product*>(p)); });
+        ItemList::onVisit(item, "visit", product,
+                          [this](void* p) { onChargeClicked(static_cast<Product*>(p)); });
         m_listView->pushBackCustomItem(item.root);
         height = float(int(height + item.root->getContentSize().height));
     }

@@ -31,6 +31,7 @@ class PayingScreen : public KelController {
     engine::ui::ListView* m_listView = nullptr;
     Product* m_payingProduct = nullptr;
     ScreenFunctions m_functions;
+    bool m_modal = false;
 };
 
 // The texts the player sees around a payment.

@@ -34,7 +34,8 @@ void ScreenFunctions::release() {
     m_names.clear();
     for (Shadow& shadow : m_shadows) {
         bool mine = false;
-        for (const std::string& name : removed) mine = mine || name == shadow.name;
+        for (const std::string& name : removed)
+            mine = mine || name == shadow.name;
         if (!mine) continue;  // a newer screen holds the name now; it decides
         if (!shadow.hasKeeper) {
             bridge->addFunction(shadow.name, shadow.callback, shadow.owner);

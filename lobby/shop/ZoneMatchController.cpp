@@ -17,6 +17,8 @@ KEL_REGISTER_CLASS(ZoneMatchController)
 
 void ZoneMatchController::enterStage() {
     KelController::enterStage();
+    // Over the lobby: a tap beside the panel must not press the lobby's buttons.
+    makeModal(getOwner(), m_modal);
     if (!m_reader) return;
     m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
     if (!m_listView) engine::log("ZoneMatchController: the layout has no list view listView");
@@ -87,12 +89,14 @@ void ZoneMatchController::onPaySuccess(std::string orderNum, std::string receipt
     // a paid receipt. Only the message needs the screen, so it asks whether the screen is still there.
     engine::WeakPtr<engine::Node> root(getOwner());
     engine::WeakPtr<ZoneMatchController> self(this);
-    PendingReceipts::getInstance()->confirm(orderNum, receipt, [root, self](int status, rapidjson::Document&) {
-        engine::log("result %d", status);
-        if (status == 200) return;
-        engine::Node* node = root.get();
-        if (node && self.get() && node->isRunning()) MessageController::show(node, kPayNetworkFailure);
-    });
+    PendingReceipts::getInstance()->confirm(orderNum, receipt,
+                                            [root, self](int status, rapidjson::Document&) {
+                                                engine::log("result %d", status);
+                                                if (status == 200) return;
+                                                engine::Node* node = root.get();
+                                                if (node && self.get() && node->isRunning())
+                                                    MessageController::show(node, kPayNetworkFailure);
+                                            });
 }
 
 }  // namespace kel

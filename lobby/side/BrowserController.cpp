@@ -11,6 +11,7 @@ KEL_REGISTER_CLASS(BrowserController)
 
 void BrowserController::enterStage() {
     KelController::enterStage();
+    makeModal(getOwner(), m_modal);
     if (!m_reader) return;
     auto* webView = dynamic_cast<engine::ui::WebView*>(m_reader->getWidget("webView"));
     if (!webView) {

@@ -11,6 +11,9 @@ class BrowserController : public KelController {
   public:
     void enterStage() override;
     void leaveStage() override;
+
+  private:
+    bool m_modal = false;
 };
 
 }  // namespace kel

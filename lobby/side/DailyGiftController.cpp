@@ -9,6 +9,7 @@
 #include "engine/ui/Widget.h"
 #include "framework/KelDirector.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
 
 namespace kel {
 
@@ -29,6 +30,8 @@ void DailyGiftController::enterStage() {
         if (root) root->setVisible(false);
         return;
     }
+    // Modal only once it shows: a hidden gift dialog must not take the lobby's touches.
+    makeModal(root, m_modal);
     if (!m_reader) return;
     for (int32_t i = 1; i <= 7; ++i) {
         const std::string n = std::to_string(i);

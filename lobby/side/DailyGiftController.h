@@ -22,6 +22,8 @@ class DailyGiftController : public KelController {
 
   private:
     void onGain();
+
+    bool m_modal = false;
 };
 
 }  // namespace kel

@@ -8,6 +8,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
 #include "lobby/shop/ItemList.h"
 #include "lobby/side/App.h"
 
@@ -21,6 +22,7 @@ constexpr float kIconSize = 140;
 
 void RecommendController::enterStage() {
     KelController::enterStage();
+    makeModal(getOwner(), m_modal);
     if (m_reader) m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
     if (!m_listView) engine::log("RecommendController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::HORIZONTAL);
@@ -62,8 +64,8 @@ void RecommendController::loadRecommendResult(rapidjson::Document& document) {
             engine::Sprite* icon = item.reader->getSprite("icon");
             if (icon && !app->icon.empty()) {
                 if (app->icon.rfind("http://", 0) == 0 || app->icon.rfind("/", 0) == 0)
-                    KelDirector::getInstance()->downloadSprite(app->icon, icon, engine::Size(kIconSize, kIconSize),
-                                                               this);
+                    KelDirector::getInstance()->downloadSprite(app->icon, icon,
+                                                               engine::Size(kIconSize, kIconSize), this);
                 else if (!icon->initWithSpriteFrameName(app->icon))
                     engine::log("RecommendController: no sprite frame %s", app->icon.c_str());
                 const engine::Size s = icon->getContentSize();
@@ -74,7 +76,8 @@ void RecommendController::loadRecommendResult(rapidjson::Document& document) {
             }
             if (auto* visit = dynamic_cast<engine::ui::Button*>(item.reader->getWidget("visit"))) {
                 visit->setUserObject(app);  // the button owns the record
-                ItemList::onVisit(item, "visit", app, [this](void* a) { onRecommendClicked(static_cast<App*>(a)); });
+                ItemList::onVisit(item, "visit", app,
+                                  [this](void* a) { onRecommendClicked(static_cast<App*>(a)); });
             }
             m_listView->pushBackCustomItem(item.root);
             width = float(int(width + item.root->getContentSize().width));

@@ -27,6 +27,9 @@ class RecommendController : public KelController {
     virtual void onRecommendClicked(App* app);
 
     engine::ui::ListView* m_listView = nullptr;
+
+  private:
+    bool m_modal = false;
 };
 
 }  // namespace kel

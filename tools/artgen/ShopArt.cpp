@@ -26,7 +26,7 @@ void button(Painter& p, float w, float h, unsigned top, unsigned bottom, bool pr
     p.rounded(0, 5, w, h - 5, h / 2 - 4, hex(0x000000, 0.45f));
     p.rounded(0, dy, w, h - 6, h / 2 - 4, hex(0xFFF2C0));
     p.rounded(3, dy + 3, w - 6, h - 12, h / 2 - 6, hex(bottom));
-    p.vgradient(3, dy + 3, w - 6, (h - 12) / 2, hex(top), hex(bottom));
+    p.rounded(3, dy + 3, w - 6, (h - 12) * 0.6f, (h - 12) * 0.3f, hex(top));
     p.rounded(12, dy + 6, w - 24, (h - 12) / 3, h / 6, hex(0xFFFFFF, pressed ? 0.12f : 0.25f));
 }
 
@@ -51,7 +51,8 @@ void giftBox(Painter& p, float cx, float cy, float s, unsigned body, unsigned ri
 
 void arrow(Painter& p, float cx, float cy, float s, bool left, const Color4F& col) {
     float d = left ? -1 : 1;
-    p.poly({Vec2(cx + d * 16 * s, cy), Vec2(cx - d * 6 * s, cy - 16 * s), Vec2(cx - d * 6 * s, cy + 16 * s)}, col);
+    p.poly({Vec2(cx + d * 16 * s, cy), Vec2(cx - d * 6 * s, cy - 16 * s), Vec2(cx - d * 6 * s, cy + 16 * s)},
+           col);
     p.rect(left ? cx : cx - 18 * s, cy - 5 * s, 18 * s, 10 * s, col);
 }
 
@@ -151,7 +152,8 @@ void draw(const std::string& out) {
         coins(p, 58, 88, 3, 20);
     });
     std::vector<Frame> gift{
-        {"icon_gift_day.png", 96, 96, [](Painter& p, float, float) { giftBox(p, 48, 56, 1, 0x3C8FD8, 0xF2C230); }},
+        {"icon_gift_day.png", 96, 96,
+         [](Painter& p, float, float) { giftBox(p, 48, 56, 1, 0x3C8FD8, 0xF2C230); }},
         {"icon_gift_getted1.png", 96, 96,
          [](Painter& p, float, float) {
              giftBox(p, 48, 56, 1, 0xD83A3A, 0xF2C230);
@@ -162,7 +164,8 @@ void draw(const std::string& out) {
     };
     sheet(dir, "gift", gift, 256);
     image(dir + "gain.png", 220, 72, [](Painter& p) { button(p, 220, 72, 0xFFD54F, 0xE09A10, false); });
-    image(dir + "gain_pressed.png", 220, 72, [](Painter& p) { button(p, 220, 72, 0xE0B030, 0xB07A08, true); });
+    image(dir + "gain_pressed.png", 220, 72,
+          [](Painter& p) { button(p, 220, 72, 0xE0B030, 0xB07A08, true); });
 
     // Recommendations: a card per application and a stand-in icon.
     image(dir + "app_card.png", 220, 300, [](Painter& p) {
