@@ -148,7 +148,8 @@ void draw(const std::string& out) {
         p.rounded(0, 3, 116, 147, 16, hex(0x000000, 0.45f));
         p.rounded(0, 0, 116, 144, 16, hex(0xE8B84A));
         p.rounded(3, 3, 110, 138, 14, hex(0x5A2E86));
-        p.vgradient(3, 3, 110, 40, hex(0x7A44B0), hex(0x5A2E86));
+        p.rounded(3, 3, 110, 44, 14, hex(0x7A44B0));
+        p.vgradient(3, 26, 110, 24, hex(0x7A44B0), hex(0x5A2E86));
         coins(p, 58, 88, 3, 20);
     });
     std::vector<Frame> gift{
@@ -172,7 +173,8 @@ void draw(const std::string& out) {
         p.rounded(0, 4, 220, 296, 22, hex(0x000000, 0.45f));
         p.rounded(0, 0, 220, 292, 22, hex(0xE8B84A));
         p.rounded(3, 3, 214, 286, 20, hex(0x2E4A7A));
-        p.vgradient(3, 3, 214, 90, hex(0x3E64A0), hex(0x2E4A7A));
+        p.rounded(3, 3, 214, 120, 20, hex(0x3E64A0));
+        p.vgradient(3, 60, 214, 64, hex(0x3E64A0), hex(0x2E4A7A));
     });
     image(dir + "app_icon.png", 140, 140, [](Painter& p) {
         p.rounded(0, 0, 140, 140, 28, hex(0x4CB050));
