@@ -1,7 +1,5 @@
 #include "lobby/activity/ActivityController.h"
 
-#include <limits>
-
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"

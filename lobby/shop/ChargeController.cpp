@@ -3,6 +3,7 @@
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/event/NotificationCenter.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
@@ -49,10 +50,13 @@ void ChargeController::onClose() {
         return;
     }
     // The callback runs after the dialog (a child of the root) has gone and must not touch this controller,
-    // which goes with the root.
-    engine::RefPtr<engine::Node> keep(root);
-    ConfirmController::confirm(root, kCloseQuestion, [keep](engine::Ref*) {
-        keep->removeFromParent();
+    // which goes with the root. A weak handle: the dialog that holds the callback lives under the root.
+    engine::WeakPtr<engine::Node> weakRoot(root);
+    ConfirmController::confirm(root, kCloseQuestion, [weakRoot](engine::Ref*) {
+        if (engine::Node* shop = weakRoot.get()) {
+            engine::RefPtr<engine::Node> keep(shop);
+            shop->removeFromParent();
+        }
         for (Payment* payment : KelManager::getInstance()->payments)
             if (payment) fn::FunctionFactory::getInstance()->invoke(payment->name, "cancel");
     });

@@ -16,6 +16,7 @@
 #include "data/KelManager.h"
 #include "data/PendingReceipts.h"
 #include "engine/base/Log.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/event/EventDispatcher.h"

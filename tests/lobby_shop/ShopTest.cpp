@@ -254,3 +254,20 @@ TEST_F(Shop, AMatchScreenThatLeavesBeforeTheAnswerStillSettlesTheReceipt) {
     EXPECT_TRUE(kel::PendingReceipts::getInstance()->entries().empty());
     EXPECT_EQ(message(), "");
 }
+
+TEST_F(Shop, AShopGoingWithItsQuestionOpenLeavesNothingBehind) {
+    platform->setScript("iap", {DesktopPlatformSide::Mode::Silent, ""});
+    openShop();
+    buyFirst();
+    ASSERT_TRUE(test::pumpUntil([&] { return !platformCalls("iap").empty(); }));
+    tap("close");
+    engine::WeakPtr<engine::Node> shop(find("chargeDialog"));
+    engine::WeakPtr<engine::Node> question(find("confirmDialog"));
+    ASSERT_TRUE(shop && question);
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    lobby = nullptr;
+    frames(3);
+    EXPECT_FALSE(shop) << "the question's callback must not keep the shop alive";
+    EXPECT_FALSE(question);
+    EXPECT_EQ(platformCalls("iap").size(), 1u) << "no cancel without an answer";
+}
