@@ -10,6 +10,10 @@ namespace {
 using Mode = DesktopPlatformSide::Mode;
 using Request = DesktopPlatformSide::Request;
 
+std::string orderNumber(const std::string& argument) {
+    return argument.substr(0, argument.find(' '));
+}
+
 std::string store(const Request& r) {
     if (r.argument == "cancel") return std::string();  // the shop closed during a payment
     switch (r.script.mode) {
@@ -17,10 +21,10 @@ std::string store(const Request& r) {
             r.later("iap_callback", r.script.text.empty() ? "paysuccess " + r.argument : r.script.text);
             break;
         case Mode::Fail:
-            r.later("iap_callback", "payfail");
+            r.later("iap_callback", "payfail " + orderNumber(r.argument));
             break;
         case Mode::Cancel:
-            r.later("iap_callback", "paycancel");
+            r.later("iap_callback", "paycancel " + orderNumber(r.argument));
             break;
         case Mode::Silent:
             break;
@@ -76,6 +80,5 @@ std::string video(const Request& r) {
 void addDesktopShopFeatures(DesktopPlatformSide& side) {
     side.addFeature("iap", store);
     side.addFeature("weixinpay", weixinPay);
-    side.addFeature("videoad_dev", video);
-    side.addFeature("videoad_alt", video);
+    side.addFeature("videoad_desktop", video);
 }

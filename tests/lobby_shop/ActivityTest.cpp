@@ -29,7 +29,7 @@ class Activities : public ShopFixture {
         peer.route("GET", "/rest/GameService/activity/5",
                    {200, R"({"score":300,"action":"","actionArg":""})"});
         rapidjson::Document doc;
-        doc.Parse(R"([{"name":"videoad_dev","type":3,"priority":2}])");
+        doc.Parse(R"([{"name":"videoad_desktop","type":3,"priority":2}])");
         KelManager::getInstance()->readAdTypes(doc);
     }
     ActivityController* openActivities() {
@@ -67,10 +67,10 @@ TEST_F(Activities, AClientActivityWithoutACallbackCompletesAtOnce) {
 }
 
 TEST_F(Activities, AVideoActivityShowsAnAdvertisementAndCompletesWhenItWasWatched) {
-    platform->setScript("videoad_dev", {DesktopPlatformSide::Mode::Answer, "2"});
+    platform->setScript("videoad_desktop", {DesktopPlatformSide::Mode::Answer, "2"});
     ActivityController* screen = openActivities();
     start(2);
-    EXPECT_TRUE(logged("show ad videoad_dev show video"));
+    EXPECT_TRUE(logged("show ad videoad_desktop show video"));
     EXPECT_TRUE(logged("check action videoad_callback 1"));
     auto* ad = dynamic_cast<DesktopVideoAd*>(find(DesktopVideoAd::kName));
     ASSERT_NE(ad, nullptr);
@@ -195,7 +195,7 @@ TEST_F(Activities, ShareAndPaymentReportsCompleteOnlyOnSuccess) {
                                                     [](std::string) { return std::string(); });
     for (const Case& c : cases) {
         rapidjson::Document doc;
-        doc.Parse(R"([{"name":"videoad_dev","type":3,"priority":2}])");
+        doc.Parse(R"([{"name":"videoad_desktop","type":3,"priority":2}])");
         KelManager::getInstance()->readAdTypes(doc);
         peer.route("POST", "/rest/GameService/activity/2", {200, "{}"});
         peer.clearRequests();

@@ -41,26 +41,26 @@ TEST_F(DesktopShop, PaymentsReportAsScripted) {
     const Case cases[] = {
         {"iap", Mode::Answer, "", "KEL1 r1", {"iap_callback paysuccess KEL1 r1"}},
         {"iap", Mode::Answer, "paysuccess KEL2 other", "KEL1 r1", {"iap_callback paysuccess KEL2 other"}},
-        {"iap", Mode::Fail, "", "KEL1 r1", {"iap_callback payfail"}},
-        {"iap", Mode::Cancel, "", "KEL1 r1", {"iap_callback paycancel"}},
+        {"iap", Mode::Fail, "", "KEL1 r1", {"iap_callback payfail KEL1"}},
+        {"iap", Mode::Cancel, "", "KEL1 r1", {"iap_callback paycancel KEL1"}},
         {"iap", Mode::Silent, "", "KEL1 r1", {}},
         {"iap", Mode::Answer, "", "cancel", {}},
         {"weixinpay", Mode::Answer, "", "KEL3", {"weixin_callback weixinPaySuccess"}},
         {"weixinpay", Mode::Fail, "", "KEL3", {"weixin_callback weixinPayFault"}},
         {"weixinpay", Mode::Cancel, "", "KEL3", {"weixin_callback weixinPayCancel"}},
-        {"videoad_dev", Mode::Fail, "", "show video", {"videoad_callback videoPlayFault"}},
-        {"videoad_alt", Mode::Cancel, "", "show video", {"videoad_callback videoPlayClose"}},
+        {"videoad_desktop", Mode::Fail, "", "show video", {"videoad_callback videoPlayFault"}},
+        {"videoad_desktop", Mode::Cancel, "", "show video", {"videoad_callback videoPlayClose"}},
     };
     for (const Case& c : cases) {
         platform->setScript(c.name, {c.mode, c.text});
         EXPECT_EQ(ask(c.name, c.argument), c.expected) << c.name << " " << c.argument;
     }
     EXPECT_TRUE(fn::FunctionFactory::getInstance()->containsFunction("iap"));
-    EXPECT_TRUE(fn::FunctionFactory::getInstance()->containsFunction("videoad_alt"));
+    EXPECT_TRUE(fn::FunctionFactory::getInstance()->containsFunction("videoad_desktop"));
 }
 
 TEST_F(DesktopShop, AVideoCountsDownAndReportsWhenWatched) {
-    EXPECT_TRUE(ask("videoad_dev", "show video").empty());
+    EXPECT_TRUE(ask("videoad_desktop", "show video").empty());
     auto* ad = dynamic_cast<DesktopVideoAd*>(find(DesktopVideoAd::kName));
     ASSERT_NE(ad, nullptr);
     EXPECT_EQ(labelText(ad, "desktopVideoAdCountdown"), "5 秒后可领取奖励");
@@ -73,14 +73,14 @@ TEST_F(DesktopShop, AVideoCountsDownAndReportsWhenWatched) {
 }
 
 TEST_F(DesktopShop, AClosedOrAbandonedVideoReportsOnceAsClosed) {
-    platform->setScript("videoad_dev", {Mode::Answer, "3"});
-    ask("videoad_dev", "show video");
+    platform->setScript("videoad_desktop", {Mode::Answer, "3"});
+    ask("videoad_desktop", "show video");
     tap("desktopVideoAdClose");
     frames(2);
     EXPECT_EQ(reports, std::vector<std::string>{"videoad_callback videoPlayClose"});
 
     reports.clear();
-    ask("videoad_dev", "show video");
+    ask("videoad_desktop", "show video");
     engine::Director::getInstance()->replaceScene(engine::Scene::create());
     frames(3 * 60);
     EXPECT_EQ(reports, std::vector<std::string>{"videoad_callback videoPlayClose"});

@@ -160,7 +160,7 @@ class ShopFixture : public ::testing::Test {
         data->readProducts(doc);
         doc.Parse(kPayments);
         data->readPayments(doc);
-        doc.Parse(R"([{"name":"videoad_dev","type":3,"priority":2}])");
+        doc.Parse(R"([{"name":"videoad_desktop","type":3,"priority":2}])");
         data->readAdTypes(doc);
     }
 
