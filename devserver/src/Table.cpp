@@ -83,7 +83,8 @@ void Table::shutdown() {
         host_.cancel(id);
     timers_.clear();
     for (auto& s : seats_) {
-        if (s.playerId != 0 && !s.bot) host_.releaseSeat(s.playerId);
+        // A ghost's claim went when he stood up; he may hold a seat elsewhere by now.
+        if (s.playerId != 0 && !s.bot && !s.ghost) host_.releaseSeat(s.playerId);
     }
 }
 
@@ -126,6 +127,15 @@ int Table::seatedCount() const {
     return n;
 }
 
+bool Table::hasFreeSeat() const {
+    int free = 0, standing = 0;
+    for (auto& s : seats_)
+        free += s.playerId == 0 ? 1 : 0;
+    for (auto& p : players_)
+        standing += (!p.profile.bot && p.position <= 0) ? 1 : 0;
+    return free > standing;
+}
+
 int64_t Table::stackOf(int playerId) const {
     int s = seatOf(playerId);
     return s < 0 ? 0 : seats_[s].stack;
@@ -155,8 +165,9 @@ void Table::writePlayer(JsonOut& out, const RoomPlayer& p) const {
         chips = seats_[p.position - 1].stack;
         roundBet = seats_[p.position - 1].roundBet;
     }
+    // "15" would be the account name; a guest's name is its password, so the nickname goes there too.
     out.num("2", p.profile.id)
-        .str("15", p.profile.name)
+        .str("15", p.profile.nickname)
         .str("16", p.profile.nickname)
         .num("4", p.position)
         .num("10", chips)
@@ -203,19 +214,31 @@ void Table::join(const PlayerProfile& profile) {
             .endObject();
         host_.sendTo(profile.id, out.text());
     }
-    std::string joinFrame = playerObject(players_.back(), kJoin);
-    for (auto& p : players_) {
-        if (!p.profile.bot && p.profile.id != profile.id) host_.sendTo(p.profile.id, joinFrame);
-    }
+    sendJoin(players_.back());
     maybeScheduleHand();
 }
 
+void Table::sendJoin(const RoomPlayer& player) {
+    std::string joinFrame = playerObject(player, kJoin);
+    for (auto& p : players_) {
+        if (!p.profile.bot && p.profile.id != player.profile.id) host_.sendTo(p.profile.id, joinFrame);
+    }
+}
+
 void Table::addBot(const PlayerProfile& profile, BotStyle style) {
-    PlayerProfile bot = profile;
-    bot.bot = true;
-    join(bot);
-    if (auto* p = findPlayer(bot.id)) p->style = style;
-    sitDown(bot.id);
+    if (stopped_ || profile.id <= 0 || findPlayer(profile.id)) return;
+    RoomPlayer rp;
+    rp.profile = profile;
+    rp.profile.bot = true;
+    rp.style = style;
+    players_.push_back(rp);
+    // A bot comes in seated, so that its "join" already shows its seat and stack.
+    if (!takeSeat(players_.back())) {
+        players_.pop_back();
+        return;
+    }
+    sendJoin(players_.back());
+    maybeScheduleHand();
 }
 
 void Table::leave(int playerId) {
@@ -273,11 +296,28 @@ void Table::sendAlert(int playerId, const std::string& text) {
 void Table::sitDown(int playerId) {
     RoomPlayer* p = findPlayer(playerId);
     if (!p || p->position > 0) return;
+    if (!takeSeat(*p)) return;
+    const Seat& s = seats_[p->position - 1];
+    JsonOut out;
+    out.beginObject()
+        .num("7", kSitdown)
+        .num("2", playerId)
+        .num("4", p->position)
+        .num("10", s.stack)
+        .endObject();
+    broadcast(out.text());
+    maybeScheduleHand();
+}
+
+bool Table::takeSeat(RoomPlayer& p) {
+    int playerId = p.profile.id;
     auto refuse = [&](const char* why) {
         host_.log("table: sitdown of player " + std::to_string(playerId) + " refused: " + why);
+        if (p.profile.bot) return false;
         JsonOut out;
         out.beginObject().num("7", kSitdown).num("2", playerId).num("4", 0).endObject();
         host_.sendTo(playerId, out.text());
+        return false;
     };
     int seat = -1;
     for (int i = 0; i < kSeats; ++i) {
@@ -287,20 +327,27 @@ void Table::sitDown(int playerId) {
         }
     }
     if (seat < 0) return refuse("no free seat");
-    int64_t account = p->profile.bot ? settings_.maxBuyIn : host_.accountChips(playerId);
+    int64_t account = p.profile.bot ? settings_.maxBuyIn : host_.accountChips(playerId);
     if (account < std::max(settings_.minScore, settings_.bigBlind)) return refuse("not enough chips");
-    if (!p->profile.bot && !host_.claimSeat(playerId)) return refuse("seated at another table");
+    if (!p.profile.bot && !host_.claimSeat(playerId)) return refuse("seated at another table");
     Seat& s = seats_[seat];
     s = Seat{};
     s.playerId = playerId;
-    s.bot = p->profile.bot;
-    s.style = p->style;
+    s.bot = p.profile.bot;
+    s.style = p.style;
     s.stack = std::min(account, settings_.maxBuyIn);
-    p->position = seat + 1;
-    JsonOut out;
-    out.beginObject().num("7", kSitdown).num("2", playerId).num("4", seat + 1).num("10", s.stack).endObject();
-    broadcast(out.text());
-    maybeScheduleHand();
+    p.position = seat + 1;
+    return true;
+}
+
+void Table::settleEarly(int seat) {
+    Seat& s = seats_[seat];
+    if (s.settled) return;
+    s.settled = true;
+    if (s.bot) return;
+    host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, false);
+    // The claim goes now: the chips he may still lose are already off his account.
+    host_.releaseSeat(s.playerId);
 }
 
 void Table::standUp(int playerId, bool leaving) {
@@ -309,7 +356,8 @@ void Table::standUp(int playerId, bool leaving) {
     if (!p || seat < 0) return;
     Seat& s = seats_[seat];
     p->position = 0;
-    if (inHand_ && s.inHand) {
+    bool inPlay = inHand_ && !handSettled_ && s.inHand;
+    if (inPlay) {
         // The chips in the pot stay there; the seat is freed when the hand is over.
         s.ghost = true;
         if (!s.folded) {
@@ -317,7 +365,9 @@ void Table::standUp(int playerId, bool leaving) {
             s.folded = true;
             sendBeted(seat, kFold);
         }
+        settleEarly(seat);
     } else {
+        // Between hands, or after the results: the hand's chips were written already.
         if (!s.bot) host_.releaseSeat(playerId);
         s = Seat{};
     }
@@ -326,7 +376,7 @@ void Table::standUp(int playerId, bool leaving) {
         out.beginObject().num("7", kStandup).num("2", playerId).endObject();
         broadcast(out.text());
     }
-    if (inHand_ && s.ghost) {
+    if (inPlay) {
         if (remainingCount() <= 1) {
             cancelTurnTimers();
             returnUncalled();
@@ -344,6 +394,7 @@ void Table::onPlayerInfo(int playerId, const rapidjson::Value& msg) {
     if (!p) return;
     int64_t chips = p->position > 0 ? seats_[p->position - 1].stack : 0;
     if (p->position <= 0 && target == playerId) chips = host_.accountChips(playerId);
+    PlayerFigures f = p->profile.bot ? p->profile.figures : host_.figures(target);
     JsonOut out;
     out.beginObject()
         .num("7", kPlayer)
@@ -352,6 +403,11 @@ void Table::onPlayerInfo(int playerId, const rapidjson::Value& msg) {
         .str("3", p->profile.avatar)
         .num("17", p->profile.gender)
         .num("10", chips)
+        .num("38", f.level)
+        .str("39", f.levelName)
+        .num("40", f.won)
+        .num("41", f.ranAway)
+        .num("42", f.played)
         .endObject();
     host_.sendTo(playerId, out.text());
 }
@@ -454,6 +510,7 @@ void Table::startHand() {
     }
     if (seatedCount() < 2 || (!settings_.botsPlayAlone && humansInRoom() == 0)) return;
     inHand_ = true;
+    handSettled_ = false;
     ++handNo_;
     street_ = 0;
     board_.clear();
@@ -467,7 +524,8 @@ void Table::startHand() {
     for (auto& s : seats_) {
         if (s.playerId == 0) continue;
         s.inHand = true;
-        s.folded = s.allIn = s.acted = false;
+        s.folded = s.allIn = s.acted = s.settled = false;
+        s.actedAt = 0;
         s.roundBet = s.totalBet = 0;
         s.handStartStack = s.stack;
         s.cards[0] = s.cards[1] = -1;
@@ -484,12 +542,15 @@ void Table::startHand() {
         out.beginObject().num("7", kBegin).num("5", 1).num("32", dealer_ + 1).endObject();
         broadcast(out.text());
     }
+    // The call level starts from nothing: the blinds' "beted" must not carry the last hand's.
+    currentBet_ = 0;
+    minRaise_ = settings_.bigBlind;
     putChips(sb, std::min(settings_.smallBlind, seats_[sb].stack));
+    currentBet_ = seats_[sb].roundBet;
     sendBeted(sb, kSmallBlind);
     putChips(bb, std::min(settings_.bigBlind, seats_[bb].stack));
-    sendBeted(bb, kBigBlind);
     currentBet_ = std::max(seats_[sb].roundBet, seats_[bb].roundBet);
-    minRaise_ = settings_.bigBlind;
+    sendBeted(bb, kBigBlind);
     for (int k = 0; k < 2; ++k) {
         for (int i = 0, seat = sb; i < kSeats; ++i, seat = (seat + 1) % kSeats) {
             if (seats_[seat].inHand) seats_[seat].cards[k] = deck_[deckPos_++];
@@ -509,8 +570,14 @@ void Table::startHand() {
         out.ints("26", cards).num("32", dealer_ + 1).num("10", chips).endObject();
         host_.sendTo(p.profile.id, out.text());
     }
-    toAct_ = bb;
-    afterAction();
+    // Nobody is asked before the hole cards have arrived on the screens.
+    toAct_ = -1;
+    uint64_t hand = handNo_;
+    scheduleStep(settings_.holePause, [this, hand, bb]() {
+        if (!live(hand)) return;
+        toAct_ = bb;
+        afterAction();
+    });
 }
 
 void Table::putChips(int seat, int64_t amount) {
@@ -575,8 +642,9 @@ bool Table::roundComplete() const {
 
 bool Table::canRaise(const Seat& s) const {
     if (s.stack <= currentBet_ - s.roundBet) return false;
-    // After acting, a short all-in raise only reopens calling, not raising.
-    if (s.acted) return false;
+    // After acting, raising reopens only when the bets since add up to a full raise; short all ins
+    // below that reopen calling only.
+    if (s.acted && currentBet_ - s.actedAt < minRaise_) return false;
     int others = 0;
     for (auto& o : seats_) {
         if (&o != &s && o.inHand && !o.folded && !o.allIn) ++others;
@@ -700,14 +768,12 @@ bool Table::applyAction(int seat, int betType, int64_t chips) {
         case kRaise:
         case kAllIn: {
             int64_t amount = s.stack;
-            if (betType == kRaise) {
-                if (!canRaise(s)) {
-                    // A raise that is not allowed becomes a call.
-                    amount = std::min(toCall, s.stack);
-                    reported = toCall <= 0 ? kCheck : kCall;
-                } else {
-                    amount = std::min(std::max(chips, toCall + minRaise_), s.stack);
-                }
+            if (!canRaise(s)) {
+                // A raise the rules do not allow, all in or not, is a call (all in when the stack is short).
+                amount = std::min(std::max<int64_t>(toCall, 0), s.stack);
+                reported = toCall <= 0 ? kCheck : kCall;
+            } else if (betType == kRaise) {
+                amount = std::min(std::max(chips, toCall + minRaise_), s.stack);
             }
             int64_t newBet = s.roundBet + amount;
             if (newBet > currentBet_) {
@@ -728,6 +794,7 @@ bool Table::applyAction(int seat, int betType, int64_t chips) {
             return false;
     }
     s.acted = true;
+    s.actedAt = currentBet_;
     cancelTurnTimers();
     sendBeted(seat, reported);
     afterAction();
@@ -771,6 +838,8 @@ void Table::returnUncalled() {
     s.roundBet = std::max<int64_t>(0, s.roundBet - excess);
     s.stack += excess;
     if (s.stack > 0) s.allIn = false;
+    // A seat settled when it left gets its uncalled bet back on the account.
+    if (s.settled && !s.bot) host_.chipsChanged(s.playerId, excess, false, false);
 }
 
 void Table::endStreet() {
@@ -792,6 +861,7 @@ void Table::endStreet() {
     for (auto& s : seats_) {
         s.roundBet = 0;
         s.acted = false;
+        s.actedAt = 0;
     }
     currentBet_ = 0;
     minRaise_ = settings_.bigBlind;
@@ -838,18 +908,21 @@ void Table::dealStreet() {
     if (activeCount() <= 1) {
         // Nobody left to bet: the remaining cards come without betting.
         scheduleStep(settings_.dealPause, [this, hand]() {
-            if (inHand_ && hand == handNo_) endStreet();
+            if (live(hand)) endStreet();
         });
         return;
     }
     scheduleStep(settings_.dealPause, [this, hand]() {
-        if (!inHand_ || hand != handNo_) return;
+        if (!live(hand)) return;
         toAct_ = dealer_;
         afterAction();
     });
 }
 
 void Table::showdown(bool contested) {
+    // A hand is settled once: whatever comes after its "over" changes no chips.
+    if (!inHand_ || handSettled_) return;
+    handSettled_ = true;
     toAct_ = -1;
     cancelTurnTimers();
     std::vector<PotContribution> contributions;
@@ -916,7 +989,8 @@ void Table::showdown(bool contested) {
     // Results go to the accounts now, so a crash after this point loses nothing.
     for (int i = 0; i < kSeats; ++i) {
         Seat& s = seats_[i];
-        if (!s.inHand || s.bot) continue;
+        if (!s.inHand || s.bot || s.settled) continue;
+        s.settled = true;
         host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, totalWin[i] > 0);
     }
     std::ostringstream line;
@@ -932,6 +1006,7 @@ void Table::showdown(bool contested) {
 
 void Table::finishHand() {
     inHand_ = false;
+    handSettled_ = false;
     ++handsPlayed_;
     toAct_ = -1;
     street_ = 0;
@@ -939,11 +1014,10 @@ void Table::finishHand() {
     settledPots_.clear();
     for (auto& s : seats_) {
         if (s.ghost) {
-            if (!s.bot) host_.releaseSeat(s.playerId);
-            s = Seat{};
+            s = Seat{};  // its claim was released when the player stood up
             continue;
         }
-        s.inHand = s.folded = s.allIn = s.acted = false;
+        s.inHand = s.folded = s.allIn = s.acted = s.settled = false;
         s.roundBet = s.totalBet = 0;
         s.cards[0] = s.cards[1] = -1;
     }

@@ -237,6 +237,7 @@ devserver::ServerConfig quickConfig() {
     c.dealPause = 0;
     c.resultPause = 0;
     c.smsCode = "246810";
+    c.limits.enabled = false;  // the throttle tests turn them on
     c.storeKey = "test-store-key";
     c.devPassword = "test-dev-pass";
     return c;
