@@ -234,6 +234,7 @@ devserver::ServerConfig quickConfig() {
     c.turnSeconds = 30;
     c.botDelay = 0;
     c.handPause = 0;
+    c.holePause = 0;
     c.dealPause = 0;
     c.resultPause = 0;
     c.smsCode = "246810";
