@@ -564,7 +564,7 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
     std::map<int, int64_t> botStack;
     for (int id : bots)
         botStack[id] = table->stackOf(id);
-    size_t buysSeen = 0, turnsSeen = 0;
+    size_t framesSeen = 0;  // of the watcher
     auto total = [&] {
         int64_t t = 0;
         for (int id = 1; id <= humans; ++id)
@@ -578,12 +578,12 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
     for (int id = 1; id <= humans; ++id)
         inRoom.insert(id);
     int checks = 0;
+    std::string lastTurn;
     for (int step = 0; step < 6000; ++step) {
         // A person acts on his turn, at random.
-        auto turns = host.ofType(99, 1);
-        if (turns.size() > turnsSeen) {
-            turnsSeen = turns.size();
-            auto b = parse(turns.back());
+        if (!lastTurn.empty()) {
+            auto b = parse(lastTurn);
+            lastTurn.clear();
             int who = b["2"].GetInt();
             if (who <= humans && rng() % 5 != 0) {  // now and then a player sleeps until the time-out
                 int kind = static_cast<int>(rng() % 4);
@@ -621,10 +621,12 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
             }
         }
         host.advance(0.1);
-        // The bots' top-ups come from nowhere: count them.
-        auto buys = host.ofType(99, 6);
-        for (; buysSeen < buys.size(); ++buysSeen) {
-            auto d = parse(buys[buysSeen]);
+        // New frames of the watcher: the turns, and the bots' top-ups, which come from nowhere.
+        for (const auto& frames = host.frames[99]; framesSeen < frames.size(); ++framesSeen) {
+            int type = typeOf(frames[framesSeen]);
+            if (type == 1) lastTurn = frames[framesSeen];
+            if (type != 6) continue;
+            auto d = parse(frames[framesSeen]);
             int id = d["2"].GetInt();
             if (botStack.count(id)) minted += d["10"].GetInt64() - botStack[id];
         }
