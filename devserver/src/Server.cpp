@@ -18,10 +18,12 @@
 #include "Catalog.h"
 #include "Crypto.h"
 #include "Database.h"
+#include "HttpForm.h"
 #include "Lobby.h"
 #include "Log.h"
 #include "StaticFiles.h"
 #include "Table.h"
+#include "TableSetup.h"
 
 #ifndef KELSERVER_STATIC_DIR
 #define KELSERVER_STATIC_DIR "static"
@@ -37,60 +39,6 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string urlDecode(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-void parseForm(const std::string& text, std::map<std::string, std::string>& out) {
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string::npos) amp = text.size();
-        std::string pair = text.substr(pos, amp - pos);
-        if (!pair.empty()) {
-            size_t eq = pair.find('=');
-            std::string k = urlDecode(pair.substr(0, eq));
-            std::string v = eq == std::string::npos ? std::string() : urlDecode(pair.substr(eq + 1));
-            out.emplace(k, v);  // the first occurrence of a name wins
-        }
-        pos = amp + 1;
-    }
-}
-
-std::string cookieValue(const std::string& header, const std::string& name) {
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string part = header.substr(pos, end - pos);
-        size_t b = part.find_first_not_of(' ');
-        if (b != std::string::npos) part = part.substr(b);
-        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
-        pos = end + 1;
-    }
-    return std::string();
-}
-
-const char* kBotNames[] = {"小明", "阿强", "老王", "小美", "大卫", "莉莉", "阿飞", "小雪"};
 
 int64_t steadySeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
@@ -184,28 +132,7 @@ struct Server::Impl {
         if (it != tables.end()) return it->second.table.get();
         const ZoneInfo* z = Catalog::zone(key.zoneId);
         if (!z) return nullptr;
-        TableSettings s;
-        s.zoneId = key.zoneId;
-        s.roomId = key.roomId;
-        s.zoneName = z->name;
-        s.smallBlind = z->betScore;
-        s.bigBlind = z->betScore * 2;
-        s.minScore = z->minScore;
-        s.maxBuyIn = z->maxLoseScore;
-        double scale = std::max(0.0, config.timeScale);
-        s.turnSeconds = config.turnSeconds * scale;
-        s.botDelay = config.botDelay * scale;
-        s.handPause = config.handPause * scale;
-        s.holePause = config.holePause * scale;
-        s.dealPause = config.dealPause * scale;
-        s.resultPause = config.resultPause * scale;
-        s.sendTimeout = config.sendTimeout;
-        s.recvTimeout = config.recvTimeout;
-        // The first table of a zone shuffles as the zone's only table did before tables were numbered.
-        uint64_t mix = static_cast<uint64_t>(z->mode == 1 ? key.roomId : key.roomId - 1);
-        s.seed = config.seeded
-                     ? config.seed + static_cast<uint64_t>(key.zoneId) * 1000003u + mix
-                     : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+        TableSettings s = TableSetup::settings(config, *z, key.roomId);
         TableSlot slot;
         slot.host = std::make_unique<Host>(*this, key);
         slot.table = std::make_unique<Table>(s, *slot.host);
@@ -213,32 +140,7 @@ struct Server::Impl {
         tables.emplace(key, std::move(slot));
         int bots = std::clamp(config.bots, 0, Table::kSeats - 1);
         for (int i = 0; i < bots; ++i) {
-            PlayerProfile p;
-            p.id = ++nextBotId;
-            p.name = "bot" + std::to_string(p.id);
-            p.nickname = std::string(kBotNames[(p.id - 1) % 8]) + "(机器人)";
-            p.gender = p.id % 2;
-            p.bot = true;
-            // Bots show every portrait form the client reads.
-            switch (p.id % 4) {
-                case 0:
-                    p.avatar = lobby.webBase() + "/static/avatar/bot1.png";
-                    break;
-                case 1:
-                    p.avatar = "/static/avatar/bot2.png";
-                    break;
-                case 2:
-                    p.avatar = p.gender ? "block_player_girl.png" : "block_player_boy.png";
-                    break;
-                default:
-                    p.avatar.clear();
-                    break;
-            }
-            p.figures.played = 40 + (p.id % 7) * 37;
-            p.figures.won = p.figures.played * 2 / 5;
-            p.figures.ranAway = p.id % 3;
-            p.figures.level = Catalog::levelFor(p.figures.played);
-            p.figures.levelName = Catalog::levelName(p.figures.level);
+            PlayerProfile p = TableSetup::bot(++nextBotId, lobby.webBase());
             t->addBot(p, static_cast<BotStyle>(i % 3));
         }
         Log::line("table " + std::to_string(key.zoneId) + "/" + std::to_string(key.roomId) + " opened with " +
@@ -570,9 +472,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         std::string target(req.target());
         size_t q = target.find('?');
         lr.path = target.substr(0, q);
-        if (q != std::string::npos) parseForm(target.substr(q + 1), lr.params);
-        if (req.method() == http::verb::post) parseForm(req.body(), lr.params);
-        lr.sessionId = cookieValue(std::string(req[http::field::cookie]), Lobby::kCookieName);
+        if (q != std::string::npos) HttpForm::parse(target.substr(q + 1), lr.params);
+        if (req.method() == http::verb::post) HttpForm::parse(req.body(), lr.params);
+        lr.sessionId = HttpForm::cookie(std::string(req[http::field::cookie]), Lobby::kCookieName);
         {
             beast::error_code pec;
             auto ep = stream_.socket().remote_endpoint(pec);
