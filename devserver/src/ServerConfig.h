@@ -16,7 +16,7 @@ struct RateLimits {
     int codeFailuresPerAddressHour = 20;
     int loginFailuresPerAccount = 5;   // in 15 minutes
     int loginFailuresPerAddress = 20;  // in 15 minutes
-    int guestsPerAddressHour = 10;
+    int guestsPerAddressHour = 30;
 };
 
 struct ServerConfig {
