@@ -412,4 +412,13 @@ TEST_F(LobbyGuards, WithNoBotsAPersonAloneSitsAndWaits) {
     auto sit = parse(*ws.nextOfType(12));
     EXPECT_GT(sit["4"].GetInt(), 0);
     EXPECT_FALSE(ws.nextOfType(4, 0.5)) << "no hand with nobody to play against";
+    // The touched player's own figures come from his account.
+    ws.send(R"({"7":10,"2":)" + std::to_string(u["id"].GetInt()) + "}");
+    auto me = parse(*ws.nextOfType(10));
+    EXPECT_EQ(me["38"].GetInt(), u["levelValue"].GetInt());
+    EXPECT_EQ(std::string(me["39"].GetString()), u["levelName"].GetString());
+    EXPECT_EQ(me["40"].GetInt64(), u["count1"].GetInt64());
+    EXPECT_EQ(me["41"].GetInt64(), u["count2"].GetInt64());
+    EXPECT_EQ(me["42"].GetInt64(), u["count3"].GetInt64());
+    EXPECT_EQ(me["10"].GetInt64(), sit["10"].GetInt64()) << "his stack at the table";
 }
