@@ -98,7 +98,7 @@ class KelReader : public engine::Ref {
     void recordName(const std::string& name, engine::Ref* object) { m_names[name] = object; }
     void recordTag(int tag, engine::Ref* object) { m_tags[tag] = object; }
 
-    // The element table: the 77 element names and their parse operations.
+    // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
 
     // ---- nodes (KelReaderNodes.cpp) ----
@@ -117,6 +117,7 @@ class KelReader : public engine::Ref {
     engine::Ref* parseLayerGradient(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseSprite(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseScale9Sprite(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseGifSprite(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseLabel(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseLabelAtlas(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseMenu(engine::Ref* parent, const XMLElement* element);
