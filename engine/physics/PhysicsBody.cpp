@@ -174,7 +174,7 @@ float PhysicsBody::getAngularVelocity() const {
 }
 
 void PhysicsBody::applyForce(const Vec2& force) {
-    if (!m_dynamic || !finite(force.x) || !finite(force.y)) return;
+    if (!m_dynamic || !finite(force.x) || !finite(force.y) || force == Vec2()) return;
     cpBodySetForce(m_body, cpvadd(cpBodyGetForce(m_body), cpv(force.x, force.y)));
     m_forcePending = true;
 }

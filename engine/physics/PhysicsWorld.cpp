@@ -96,7 +96,7 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     for (auto& s : body->m_shapes)
         addShapePieces(s.get());
     body->m_synced = false;
-    pullFromNodes();
+    pullFromNode(body);
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
@@ -147,23 +147,26 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint) {
     m_joints.erase(std::remove(m_joints.begin(), m_joints.end(), joint), m_joints.end());
 }
 
+void PhysicsWorld::pullFromNode(PhysicsBody* body) {
+    if (!inScene(body)) return;
+    Node* node = body->getNode();
+    bool moved = !body->m_synced || node->getPosition() != body->m_syncedPosition ||
+                 node->getRotation() != body->m_syncedRotation;
+    if (!moved) return;
+    Vec2 p = sceneAnchor(node, m_scene) + body->m_positionOffset;
+    float degrees = sceneRotation(node, m_scene) + body->m_rotationOffset;
+    cpBodySetPosition(body->m_body, cpv(p.x, p.y));
+    cpBodySetAngle(body->m_body, -degreesToRadians(degrees));
+    body->m_syncedPosition = node->getPosition();
+    body->m_syncedRotation = node->getRotation();
+    body->m_synced = true;
+}
+
 void PhysicsWorld::pullFromNodes() {
     for (PhysicsBody* body : m_bodies) {
-        if (inScene(body)) {
-            Node* node = body->getNode();
-            bool moved = !body->m_synced || node->getPosition() != body->m_syncedPosition ||
-                         node->getRotation() != body->m_syncedRotation;
-            if (moved) {
-                Vec2 p = sceneAnchor(node, m_scene) + body->m_positionOffset;
-                float degrees = sceneRotation(node, m_scene) + body->m_rotationOffset;
-                cpBodySetPosition(body->m_body, cpv(p.x, p.y));
-                cpBodySetAngle(body->m_body, -degreesToRadians(degrees));
-                body->m_syncedPosition = node->getPosition();
-                body->m_syncedRotation = node->getRotation();
-                body->m_synced = true;
-            }
-        }
-        // Sleeping is for dynamic bodies only; a request on another waits until it is one.
+        pullFromNode(body);
+        // Sleep and wake requests wait for the first step: a body read from a layout gets its shapes
+        // after its attributes, and adding a shape wakes a body. Sleeping is for dynamic bodies only.
         if (body->m_restRequest >= 0 && body->m_dynamic) {
             if (body->m_restRequest == 1) {
                 if (!cpBodyIsSleeping(body->m_body)) cpBodySleep(body->m_body);
@@ -208,7 +211,8 @@ void PhysicsWorld::step(float dt) {
             // A force given once acts for one step only.
             for (PhysicsBody* body : m_bodies) {
                 if (!body->m_forcePending) continue;
-                cpBodySetForce(body->m_body, cpvzero);
+                // Setting a force wakes a body: only a force still there is cleared.
+                if (cpvlengthsq(cpBodyGetForce(body->m_body)) > 0) cpBodySetForce(body->m_body, cpvzero);
                 body->m_forcePending = false;
             }
         }

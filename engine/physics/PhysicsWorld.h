@@ -64,7 +64,8 @@ class PhysicsWorld : public Ref {
     void addShapePieces(PhysicsShape* shape);
     void removeShapePieces(PhysicsShape* shape);
     void detachScene() { m_scene = nullptr; }
-    // Node to body before the steps, body to node after them.
+    // Node to body before the steps (with the sleep and wake requests), body to node after them.
+    void pullFromNode(PhysicsBody* body);
     void pullFromNodes();
     void pushToNodes();
     bool inScene(PhysicsBody* body) const;

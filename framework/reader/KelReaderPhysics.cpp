@@ -271,11 +271,11 @@ engine::Ref* makeJoint(KelReader& reader, engine::Ref* parent, const XMLElement*
     PhysicsJoint* joint = build(a, b);
     if (!joint) return nullptr;
     int tag = integer(element, "tag");
-    if (tag > 0) {
-        joint->setTag(tag);
-        reader.recordTag(tag, joint);
-    }
-    if (engine::PhysicsWorld* world = a->getWorld()) world->addJoint(joint);
+    if (tag > 0) joint->setTag(tag);
+    // Only a world keeps a joint: one that joins no world goes with the frame, and the tag table must not
+    // be left naming it.
+    engine::PhysicsWorld* world = a->getWorld();
+    if (world && world->addJoint(joint) && tag > 0) reader.recordTag(tag, joint);
     return joint;
 }
 
