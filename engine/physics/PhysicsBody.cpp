@@ -130,6 +130,22 @@ void PhysicsBody::setMoment(float moment) {
     applyMassAndMoment();
 }
 
+void PhysicsBody::setVelocityLimit(float limit) {
+    if (!(limit >= 0)) {
+        log("PhysicsBody: velocity limit %g refused, it must not be negative", double(limit));
+        return;
+    }
+    m_velocityLimit = limit;
+}
+
+void PhysicsBody::setAngularVelocityLimit(float limit) {
+    if (!(limit >= 0)) {
+        log("PhysicsBody: angular velocity limit %g refused, it must not be negative", double(limit));
+        return;
+    }
+    m_angularVelocityLimit = limit;
+}
+
 void PhysicsBody::setGroup(int group) {
     m_group = group;
     applyFilter();

@@ -48,10 +48,11 @@ class PhysicsBody : public Ref {
     void setAngularDamping(float damping) { m_angularDamping = damping; }
     float getAngularDamping() const { return m_angularDamping; }
     bool isDampingEnabled() const { return m_linearDamping != 0 || m_angularDamping != 0; }
-    // Speed limits (points per second, radians per second); infinite by default.
-    void setVelocityLimit(float limit) { m_velocityLimit = limit; }
+    // Speed limits (points per second, radians per second); infinite by default, never negative (a
+    // negative limit is refused, logged).
+    void setVelocityLimit(float limit);
     float getVelocityLimit() const { return m_velocityLimit; }
-    void setAngularVelocityLimit(float limit) { m_angularVelocityLimit = limit; }
+    void setAngularVelocityLimit(float limit);
     float getAngularVelocityLimit() const { return m_angularVelocityLimit; }
 
     // Mass and moment of inertia must be positive (other values are refused, logged).

@@ -3,6 +3,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/physics/PhysicsBody.h"
@@ -27,6 +28,11 @@ PhysicsJoint::~PhysicsJoint() {
     invalidate();
 }
 
+bool PhysicsJoint::refused(bool bad, const char* why) {
+    if (bad) log("PhysicsJoint: %s; no joint is made", why);
+    return bad;
+}
+
 PhysicsJoint* PhysicsJoint::make(Kind kind, PhysicsBody* a, PhysicsBody* b) {
     if (!a || !b) return nullptr;
     if (a == b) {
@@ -36,9 +42,18 @@ PhysicsJoint* PhysicsJoint::make(Kind kind, PhysicsBody* a, PhysicsBody* b) {
     return autoreleased(new PhysicsJoint(kind, a, b));
 }
 
-void PhysicsJoint::add(cpConstraint* constraint) {
+void PhysicsJoint::add(cpConstraint* constraint, bool angular) {
     cpConstraintSetUserData(constraint, this);
     m_constraints.push_back(constraint);
+    m_angular.push_back(angular);
+}
+
+bool PhysicsJoint::canSolve(size_t index) const {
+    if (!m_a || !m_b) return false;
+    auto moves = [&](const PhysicsBody* body) {
+        return body->m_dynamic && (!m_angular[index] || body->m_rotationEnabled);
+    };
+    return moves(m_a) || moves(m_b);
 }
 
 void PhysicsJoint::invalidate() {
@@ -46,6 +61,7 @@ void PhysicsJoint::invalidate() {
     for (cpConstraint* c : m_constraints)
         cpConstraintFree(c);
     m_constraints.clear();
+    m_angular.clear();
     for (PhysicsBody* body : {m_a, m_b}) {
         if (!body) continue;
         auto& list = body->m_joints;
@@ -72,21 +88,26 @@ PhysicsJoint* PhysicsJoint::createFixed(PhysicsBody* a, PhysicsBody* b, const Ve
     j->m_anchor = anchor;
     // A pivot holds the point, a gear of ratio 1 the relative angle.
     j->add(cpPivotJointNew(a->m_body, b->m_body, cp(anchor)));
-    j->add(cpGearJointNew(a->m_body, b->m_body, cpBodyGetAngle(b->m_body) - cpBodyGetAngle(a->m_body), 1));
+    j->add(cpGearJointNew(a->m_body, b->m_body, cpBodyGetAngle(b->m_body) - cpBodyGetAngle(a->m_body), 1),
+           true);
     return j;
 }
 
 PhysicsJoint* PhysicsJoint::createGear(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
+    if (refused(ratio == 0 || !std::isfinite(ratio) || !std::isfinite(phase),
+                "a gear needs a finite, non-zero ratio"))
+        return nullptr;
     PhysicsJoint* j = make(Kind::Gear, a, b);
     if (!j) return nullptr;
     j->m_phase = phase;
     j->m_ratio = ratio;
-    j->add(cpGearJointNew(a->m_body, b->m_body, phase, ratio));
+    j->add(cpGearJointNew(a->m_body, b->m_body, phase, ratio), true);
     return j;
 }
 
 PhysicsJoint* PhysicsJoint::createGroove(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
                                          const Vec2& grooveB, const Vec2& anchorB) {
+    if (refused(grooveA == grooveB, "a groove needs two different ends")) return nullptr;
     PhysicsJoint* j = make(Kind::Groove, a, b);
     if (!j) return nullptr;
     j->m_grooveA = grooveA;
@@ -110,7 +131,7 @@ PhysicsJoint* PhysicsJoint::createMotor(PhysicsBody* a, PhysicsBody* b, float ra
     PhysicsJoint* j = make(Kind::Motor, a, b);
     if (!j) return nullptr;
     j->m_rate = rate;
-    j->add(cpSimpleMotorNew(a->m_body, b->m_body, rate));
+    j->add(cpSimpleMotorNew(a->m_body, b->m_body, rate), true);
     return j;
 }
 
@@ -123,11 +144,14 @@ PhysicsJoint* PhysicsJoint::createPin(PhysicsBody* a, PhysicsBody* b, const Vec2
 }
 
 PhysicsJoint* PhysicsJoint::createRatchet(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet) {
+    if (refused(ratchet == 0 || !std::isfinite(ratchet) || !std::isfinite(phase),
+                "a ratchet needs a non-zero step"))
+        return nullptr;
     PhysicsJoint* j = make(Kind::Ratchet, a, b);
     if (!j) return nullptr;
     j->m_phase = phase;
     j->m_ratchet = ratchet;
-    j->add(cpRatchetJointNew(a->m_body, b->m_body, phase, ratchet));
+    j->add(cpRatchetJointNew(a->m_body, b->m_body, phase, ratchet), true);
     return j;
 }
 
@@ -136,7 +160,7 @@ PhysicsJoint* PhysicsJoint::createRotaryLimit(PhysicsBody* a, PhysicsBody* b, fl
     if (!j) return nullptr;
     j->m_min = min;
     j->m_max = max;
-    j->add(cpRotaryLimitJointNew(a->m_body, b->m_body, min, max));
+    j->add(cpRotaryLimitJointNew(a->m_body, b->m_body, min, max), true);
     return j;
 }
 
@@ -147,7 +171,7 @@ PhysicsJoint* PhysicsJoint::createRotarySpring(PhysicsBody* a, PhysicsBody* b, f
     j->m_stiffness = stiffness;
     j->m_damping = damping;
     cpFloat rest = cpBodyGetAngle(b->m_body) - cpBodyGetAngle(a->m_body);
-    j->add(cpDampedRotarySpringNew(a->m_body, b->m_body, rest, stiffness, damping));
+    j->add(cpDampedRotarySpringNew(a->m_body, b->m_body, rest, stiffness, damping), true);
     return j;
 }
 

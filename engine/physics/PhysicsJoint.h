@@ -95,7 +95,11 @@ class PhysicsJoint : public Ref {
     friend class PhysicsBody;
     PhysicsJoint(Kind kind, PhysicsBody* a, PhysicsBody* b);
     static PhysicsJoint* make(Kind kind, PhysicsBody* a, PhysicsBody* b);
-    void add(cpConstraint* constraint);
+    static bool refused(bool bad, const char* why);
+    void add(cpConstraint* constraint, bool angular = false);
+    // Whether constraint `index` can be solved now: a linear one needs a dynamic body, an angular one a
+    // dynamic body that may rotate (the solver divides by the bodies' summed inverse mass or moment).
+    bool canSolve(size_t index) const;
     // Leaves the world, frees the constraints and forgets the bodies.
     void invalidate();
     const std::vector<cpConstraint*>& constraints() const { return m_constraints; }
@@ -106,6 +110,7 @@ class PhysicsJoint : public Ref {
     PhysicsBody* m_b;
     PhysicsWorld* m_world = nullptr;
     std::vector<cpConstraint*> m_constraints;
+    std::vector<bool> m_angular;
     Vec2 m_anchorA, m_anchorB, m_anchor, m_grooveA, m_grooveB;
     float m_phase = 0, m_ratio = 0, m_rate = 0, m_ratchet = 0, m_stiffness = 0, m_damping = 0;
     float m_distance = 0, m_min = 0, m_max = 0;

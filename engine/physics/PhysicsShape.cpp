@@ -66,7 +66,7 @@ PhysicsShape* PhysicsShape::createPolygon(std::vector<Vec2> points, const Physic
 PhysicsShape* PhysicsShape::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border) {
     auto* s = new PhysicsShape(Kind::EdgeBox, material);
     s->m_size = size;
-    s->m_border = border;
+    s->m_border = border > 0 ? border : 0;
     s->m_points = boxCorners(size, Vec2());
     return autoreleased(s);
 }
@@ -78,7 +78,7 @@ PhysicsShape* PhysicsShape::createEdgePolygon(std::vector<Vec2> points, const Ph
         return nullptr;
     }
     auto* s = new PhysicsShape(Kind::EdgePolygon, material);
-    s->m_border = border;
+    s->m_border = border > 0 ? border : 0;
     s->m_points = capped(std::move(points), "edge polygon");
     return autoreleased(s);
 }
@@ -90,7 +90,7 @@ PhysicsShape* PhysicsShape::createEdgeChain(std::vector<Vec2> points, const Phys
         return nullptr;
     }
     auto* s = new PhysicsShape(Kind::EdgeChain, material);
-    s->m_border = border;
+    s->m_border = border > 0 ? border : 0;
     s->m_points = capped(std::move(points), "edge chain");
     return autoreleased(s);
 }
@@ -98,7 +98,7 @@ PhysicsShape* PhysicsShape::createEdgeChain(std::vector<Vec2> points, const Phys
 PhysicsShape* PhysicsShape::createEdgeSegment(const Vec2& from, const Vec2& to,
                                               const PhysicsMaterial& material, float border) {
     auto* s = new PhysicsShape(Kind::EdgeSegment, material);
-    s->m_border = border;
+    s->m_border = border > 0 ? border : 0;
     s->m_points = {from, to};
     return autoreleased(s);
 }

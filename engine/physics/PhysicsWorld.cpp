@@ -130,10 +130,9 @@ bool PhysicsWorld::addJoint(PhysicsJoint* joint) {
         return false;
     }
     if (joint->m_world) joint->m_world->removeJoint(joint);
-    for (cpConstraint* c : joint->constraints())
-        cpSpaceAddConstraint(m_space, c);
     joint->m_world = this;
     m_joints.emplace_back(joint);
+    syncConstraints(joint);
     return true;
 }
 
@@ -147,6 +146,18 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint) {
     m_joints.erase(std::remove(m_joints.begin(), m_joints.end(), joint), m_joints.end());
 }
 
+void PhysicsWorld::syncConstraints(PhysicsJoint* joint) {
+    // A constraint between bodies that cannot move the way it pulls has no solution (the solver would
+    // divide by zero); it sits out until one of them can.
+    for (size_t i = 0; i < joint->constraints().size(); ++i) {
+        cpConstraint* c = joint->constraints()[i];
+        bool in = cpSpaceContainsConstraint(m_space, c);
+        bool want = joint->canSolve(i);
+        if (want && !in) cpSpaceAddConstraint(m_space, c);
+        if (!want && in) cpSpaceRemoveConstraint(m_space, c);
+    }
+}
+
 void PhysicsWorld::pullFromNode(PhysicsBody* body) {
     if (!inScene(body)) return;
     Node* node = body->getNode();
@@ -155,6 +166,14 @@ void PhysicsWorld::pullFromNode(PhysicsBody* body) {
     if (!moved) return;
     Vec2 p = sceneAnchor(node, m_scene) + body->m_positionOffset;
     float degrees = sceneRotation(node, m_scene) + body->m_rotationOffset;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(degrees)) {
+        log("PhysicsWorld: a node's position or rotation is not a finite number; its body stays where it "
+            "was");
+        body->m_syncedPosition = node->getPosition();
+        body->m_syncedRotation = node->getRotation();
+        body->m_synced = true;
+        return;
+    }
     cpBodySetPosition(body->m_body, cpv(p.x, p.y));
     cpBodySetAngle(body->m_body, -degreesToRadians(degrees));
     body->m_syncedPosition = node->getPosition();
@@ -163,6 +182,8 @@ void PhysicsWorld::pullFromNode(PhysicsBody* body) {
 }
 
 void PhysicsWorld::pullFromNodes() {
+    for (auto& joint : m_joints)
+        syncConstraints(joint.get());
     for (PhysicsBody* body : m_bodies) {
         pullFromNode(body);
         // Sleep and wake requests wait for the first step: a body read from a layout gets its shapes

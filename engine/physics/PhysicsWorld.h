@@ -66,6 +66,7 @@ class PhysicsWorld : public Ref {
     void detachScene() { m_scene = nullptr; }
     // Node to body before the steps (with the sleep and wake requests), body to node after them.
     void pullFromNode(PhysicsBody* body);
+    void syncConstraints(PhysicsJoint* joint);
     void pullFromNodes();
     void pushToNodes();
     bool inScene(PhysicsBody* body) const;

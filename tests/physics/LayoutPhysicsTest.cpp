@@ -274,3 +274,41 @@ TEST_F(PhysicsTest, NonFiniteNumbersAreRefused) {
     EXPECT_EQ(body("n")->getShapes()[0]->getRadius(), 0);
     EXPECT_TRUE(loggedContaining("is not a finite number"));
 }
+
+TEST_F(PhysicsTest, DegenerateShapesAndJointsSimulateWithoutHarm) {
+    run(physicsScene(R"(<Node positionY="50"><PhysicsBody dynamic="false">
+                 <EdgeSegmentShape fromX="0" toX="960" border="-4"/></PhysicsBody></Node>
+               <Node name="a" positionX="100" positionY="80"><PhysicsBody tag="1">
+                 <PolygonShape density="1"><Vertex x="1" y="1"/><Vertex x="1" y="1"/><Vertex x="1" y="1"/></PolygonShape>
+               </PhysicsBody></Node>
+               <Node name="b" positionX="200" positionY="80"><PhysicsBody tag="2">
+                 <PolygonShape density="1"><Vertex/><Vertex x="5"/><Vertex x="10"/></PolygonShape>
+                 <BoxShape/><CircleShape radius="-3" density="1"/>
+               </PhysicsBody></Node>
+               <Node name="c" positionX="300" positionY="80"><PhysicsBody tag="3">
+                 <EdgePolygonShape><Vertex/><Vertex/></EdgePolygonShape></PhysicsBody></Node>
+               <Node positionX="400"><PhysicsBody tag="4" dynamic="false"/></Node>
+               <Node positionX="500"><PhysicsBody tag="5" dynamic="false"/></Node>
+               <Node name="upright" positionX="600" positionY="80"><PhysicsBody tag="6" rotationEnable="false"/></Node>
+               <JointPin tagA="4" tagB="5"/>
+               <JointRotaryLimit tagA="4" tagB="6" min="1" max="2"/>
+               <JointGroove tagA="1" tagB="2"/>
+               <JointSpring tagA="2" tagB="3" stiffness="1e30" damping="-5"/>
+               <JointRatchet tagA="1" tagB="3" ratchet="0"/>
+               <JointGear tagA="2" tagB="3" ratio="0"/>)"));
+    // A groove without length, a gear without ratio and a ratchet without step are refused; joints
+    // between bodies that cannot move as they pull sit out until one can.
+    EXPECT_EQ(world()->getJoints().size(), 3u);
+    EXPECT_TRUE(loggedContaining("a groove needs two different ends"));
+    EXPECT_TRUE(loggedContaining("a gear needs a finite, non-zero ratio"));
+    EXPECT_TRUE(loggedContaining("a ratchet needs a non-zero step"));
+    frames(60);
+    tagged<PhysicsBody>(5)->setDynamic(true);
+    tagged<PhysicsBody>(6)->setRotationEnable(true);
+    frames(60);
+    for (const char* name : {"a", "b", "c", "upright"}) {
+        EXPECT_TRUE(std::isfinite(node(name)->getPositionX())) << name;
+        EXPECT_TRUE(std::isfinite(node(name)->getPositionY())) << name;
+        EXPECT_TRUE(std::isfinite(node(name)->getRotation())) << name;
+    }
+}

@@ -72,7 +72,8 @@ TEST_F(PhysicsTest, DumpShowsBodiesWorldsAndJoints) {
     rapidjson::Document doc;
     kel::LayoutDump::build(root, reader.get(), doc);
     const rapidjson::Value& scene = doc["root"];
-    EXPECT_EQ(toJson(scene["extra"]), canonical(R"({"physicsWorld": {"gravity": [0, -98], "debug": "shape"}})"));
+    EXPECT_EQ(toJson(scene["extra"]),
+              canonical(R"({"physicsWorld": {"gravity": [0, -98], "debug": "shape"}})"));
     const rapidjson::Value& bob = scene["children"][1];
     ASSERT_STREQ(bob["name"].GetString(), "bob");
     const float mass = 0.5f * 3.14159265f * 4;
@@ -115,7 +116,8 @@ TEST_F(PhysicsTest, DebugViewDrawsTheShapesWhereTheBodiesAre) {
     frames(60);
     target.render(scene);
     EXPECT_FALSE(redNear(target.canvas(), 500, 640 - 400));
-    EXPECT_TRUE(redNear(target.canvas(), 500, 640 - int(std::lround(scene->getChildren()[1]->getPositionY()))));
+    EXPECT_TRUE(
+        redNear(target.canvas(), 500, 640 - int(std::lround(scene->getChildren()[1]->getPositionY()))));
 
     std::snprintf(text, sizeof text, layout, "None");
     run(text);
@@ -141,7 +143,8 @@ TEST_F(PhysicsTest, KelviewShowsABodyFallingThroughSimulatedTime) {
     EXPECT_EQ(after["joints"].Size(), 1u);
     EXPECT_STREQ(after["root"]["extra"]["physicsWorld"]["debug"].GetString(), "all");
 
-    std::string png = std::string(KEL_TEST_BINARY_DIR) + "/physics-playground-" + std::to_string(getpid()) + ".png";
+    std::string png =
+        std::string(KEL_TEST_BINARY_DIR) + "/physics-playground-" + std::to_string(getpid()) + ".png";
     runTool("render '" + kPlayground + "' '" + png + "' --at 1", &code);
     EXPECT_EQ(code, 0);
     EXPECT_GT(std::filesystem::file_size(png), 0u);
