@@ -150,3 +150,27 @@ TEST_F(PhysicsTest, KelviewShowsABodyFallingThroughSimulatedTime) {
     EXPECT_GT(std::filesystem::file_size(png), 0u);
     std::filesystem::remove(png);
 }
+
+TEST_F(PhysicsTest, KelviewShowsChipsSettlingInTheirTray) {
+    // Sprites with bodies fall into a static edge chain and come to rest on its floor.
+    const std::string resources = std::string(KEL_SOURCE_DIR) + "/resources/";
+    int code = -1;
+    rapidjson::Document doc;
+    doc.Parse(runTool("dump '" + std::string(KEL_TEST_FIXTURES) + "/physics/chips.kel' --at 5 --resources '" +
+                          resources + "game_resources' --resources '" + resources + "main_resources'",
+                      &code)
+                  .c_str());
+    ASSERT_EQ(code, 0);
+    ASSERT_FALSE(doc.HasParseError());
+    int chips = 0;
+    for (const auto& c : doc["root"]["children"].GetArray()) {
+        if (std::string(c["name"].GetString()).rfind("chip", 0) != 0) continue;
+        ++chips;
+        SCOPED_TRACE(c["name"].GetString());
+        EXPECT_EQ(std::string(c["type"].GetString()), "Sprite");
+        EXPECT_NEAR(c["y"].GetFloat(), 120 + 2 + 16, 1.5f);  // floor, half the border, the radius
+        EXPECT_GT(c["x"].GetFloat(), 220 + 16 - 1);
+        EXPECT_LT(c["x"].GetFloat(), 740 - 16 + 1);
+    }
+    EXPECT_EQ(chips, 5);
+}
