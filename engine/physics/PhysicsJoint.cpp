@@ -49,7 +49,7 @@ void PhysicsJoint::add(cpConstraint* constraint, bool angular) {
 }
 
 bool PhysicsJoint::canSolve(size_t index) const {
-    if (!m_a || !m_b) return false;
+    if (!m_a || !m_b || !cpBodyGetSpace(m_a->m_body) || !cpBodyGetSpace(m_b->m_body)) return false;
     auto moves = [&](const PhysicsBody* body) {
         return body->m_dynamic && (!m_angular[index] || body->m_rotationEnabled);
     };

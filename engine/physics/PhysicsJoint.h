@@ -97,8 +97,9 @@ class PhysicsJoint : public Ref {
     static PhysicsJoint* make(Kind kind, PhysicsBody* a, PhysicsBody* b);
     static bool refused(bool bad, const char* why);
     void add(cpConstraint* constraint, bool angular = false);
-    // Whether constraint `index` can be solved now: a linear one needs a dynamic body, an angular one a
-    // dynamic body that may rotate (the solver divides by the bodies' summed inverse mass or moment).
+    // Whether constraint `index` can be solved now: both bodies simulated, and for a linear one a dynamic
+    // body, for an angular one a dynamic body that may rotate (the solver divides by the bodies' summed
+    // inverse mass or moment).
     bool canSolve(size_t index) const;
     // Leaves the world, frees the constraints and forgets the bodies.
     void invalidate();

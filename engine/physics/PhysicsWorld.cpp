@@ -90,13 +90,32 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     if (!body || body->m_world == this) return;
     RefPtr<PhysicsBody> keep(body);
     if (body->m_world) body->m_world->removeBody(body);
-    cpSpaceAddBody(m_space, body->m_body);
     body->m_world = this;
     m_bodies.push_back(body);
-    for (auto& s : body->m_shapes)
-        addShapePieces(s.get());
     body->m_synced = false;
+    updateMembership(body);
     pullFromNode(body);
+}
+
+void PhysicsWorld::updateMembership(PhysicsBody* body) {
+    // A body is simulated while its node is in the world's scene: off the stage it would go on falling
+    // and colliding unseen.
+    bool want = inScene(body);
+    if (want == bool(cpSpaceContainsBody(m_space, body->m_body))) return;
+    if (want) {
+        cpSpaceAddBody(m_space, body->m_body);
+        for (auto& s : body->m_shapes)
+            addShapePieces(s.get());
+        body->m_synced = false;  // back from wherever its node was, it takes its place again
+        return;
+    }
+    for (PhysicsJoint* j : body->m_joints)
+        if (j->m_world == this)
+            for (cpConstraint* c : j->constraints())
+                if (cpSpaceContainsConstraint(m_space, c)) cpSpaceRemoveConstraint(m_space, c);
+    for (auto& s : body->m_shapes)
+        removeShapePieces(s.get());
+    cpSpaceRemoveBody(m_space, body->m_body);
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
@@ -112,6 +131,8 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 }
 
 void PhysicsWorld::addShapePieces(PhysicsShape* shape) {
+    PhysicsBody* body = shape->getBody();
+    if (!body || !cpSpaceContainsBody(m_space, body->m_body)) return;
     for (cpShape* piece : shape->pieces())
         if (!cpSpaceContainsShape(m_space, piece)) cpSpaceAddShape(m_space, piece);
 }
@@ -182,13 +203,15 @@ void PhysicsWorld::pullFromNode(PhysicsBody* body) {
 }
 
 void PhysicsWorld::pullFromNodes() {
+    for (PhysicsBody* body : m_bodies)
+        updateMembership(body);
     for (auto& joint : m_joints)
         syncConstraints(joint.get());
     for (PhysicsBody* body : m_bodies) {
         pullFromNode(body);
         // Sleep and wake requests wait for the first step: a body read from a layout gets its shapes
         // after its attributes, and adding a shape wakes a body. Sleeping is for dynamic bodies only.
-        if (body->m_restRequest >= 0 && body->m_dynamic) {
+        if (body->m_restRequest >= 0 && body->m_dynamic && cpSpaceContainsBody(m_space, body->m_body)) {
             if (body->m_restRequest == 1) {
                 if (!cpBodyIsSleeping(body->m_body)) cpBodySleep(body->m_body);
             } else {

@@ -67,6 +67,7 @@ class PhysicsWorld : public Ref {
     // Node to body before the steps (with the sleep and wake requests), body to node after them.
     void pullFromNode(PhysicsBody* body);
     void syncConstraints(PhysicsJoint* joint);
+    void updateMembership(PhysicsBody* body);
     void pullFromNodes();
     void pushToNodes();
     bool inScene(PhysicsBody* body) const;

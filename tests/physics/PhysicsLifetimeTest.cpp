@@ -89,3 +89,29 @@ TEST_F(PhysicsTest, BodyCanTurnStaticAndDynamicAgain) {
     EXPECT_EQ(b->getMass(), mass);
     EXPECT_TRUE(loggedContaining("mass -1 refused"));
 }
+
+TEST_F(PhysicsTest, BodyOffTheStageIsNotSimulatedUntilItsNodeComesBack) {
+    run(R"(<Scene physicsWorld="true">
+        <Node positionY="100"><PhysicsBody tag="1" dynamic="false"><EdgeSegmentShape fromX="0" toX="960"/>
+          </PhysicsBody></Node>
+        <Node name="ball" positionX="100" positionY="300"><PhysicsBody tag="2"><CircleShape radius="10" density="1"/>
+          </PhysicsBody></Node>
+        <JointDistance tagA="1" tagB="2" distance="150"/>
+      </Scene>)");
+    RefPtr<Node> ball(node("ball"));
+    frames(10);
+    float y = ball->getPositionY();
+    ball->removeFromParent();
+    frames(120);
+    // Neither fallen nor left in the way of others.
+    EXPECT_EQ(ball->getPositionY(), y);
+    EXPECT_EQ(ball->getPhysicsBody()->getWorld(), world());
+    ball->setPosition(Vec2(400, 400));
+    scene->addChild(ball.get());
+    frames(1);
+    // Back where its node is, and its joint pulls again.
+    EXPECT_NEAR(ball->getPhysicsBody()->getPosition().x, 400, 5);
+    EXPECT_EQ(world()->getJoints().size(), 1u);
+    frames(120);
+    EXPECT_LT((ball->getPosition() - Vec2(0, 100)).length(), 160);
+}
