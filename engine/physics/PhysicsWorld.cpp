@@ -230,7 +230,12 @@ void PhysicsWorld::pushToNodes() {
         cpVect p = cpBodyGetPosition(body->m_body);
         Vec2 world = m_scene->convertToWorldSpace(Vec2(float(p.x), float(p.y)) - body->m_positionOffset);
         float degrees = -radiansToDegrees(float(cpBodyGetAngle(body->m_body))) - body->m_rotationOffset;
-        node->setPosition(parent->convertToNodeSpace(world));
+        // Under a parent scaled to nothing there is no place to give the node; it keeps its own.
+        AffineTransform toWorld = parent->getNodeToWorldTransform();
+        if (std::fabs(toWorld.a * toWorld.d - toWorld.b * toWorld.c) < 1e-12f) continue;
+        Vec2 local = parent->convertToNodeSpace(world);
+        if (!std::isfinite(local.x) || !std::isfinite(local.y)) continue;
+        node->setPosition(local);
         node->setRotation(degrees - sceneRotation(parent, m_scene));
         body->m_syncedPosition = node->getPosition();
         body->m_syncedRotation = node->getRotation();

@@ -246,3 +246,15 @@ TEST_F(PhysicsTest, BodyFollowsItsNodeWithTheOffsets) {
     EXPECT_NEAR(body("falling")->getPosition().x, 510, 1e-3);
     EXPECT_NEAR(node("falling")->getPositionY(), 500 + vy * kDt, 0.05f);
 }
+
+TEST_F(PhysicsTest, BodyUnderAParentScaledToNothingLeavesItsNodeAlone) {
+    run(physicsScene(R"(<Node name="parent" positionX="100" positionY="300" scaleX="0" scaleY="0">
+                   <Node name="n" positionX="10" positionY="10"><PhysicsBody><CircleShape radius="5" density="1"/>
+                   </PhysicsBody></Node></Node>)"));
+    frames(30);
+    EXPECT_EQ(node("n")->getPosition(), Vec2(10, 10));
+    node("parent")->setScale(1);
+    frames(30);
+    EXPECT_TRUE(std::isfinite(node("n")->getPositionY()));
+    EXPECT_LT(node("n")->getPositionY(), 10);
+}
