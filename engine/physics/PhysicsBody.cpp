@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/physics/PhysicsJoint.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 
@@ -64,6 +65,8 @@ PhysicsBody::~PhysicsBody() {
 
 void PhysicsBody::setNode(Node* node) {
     if (node == m_node) return;
+    // Moving to another node: the old one lets go first, so that it does not name a body it lost.
+    if (m_node && node && m_node->getPhysicsBody() == this) m_node->setPhysicsBody(nullptr);
     if (m_world) m_world->removeBody(this);
     m_node = node;
     m_synced = false;

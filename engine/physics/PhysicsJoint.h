@@ -38,7 +38,7 @@ class PhysicsJoint : public Ref {
                                         const Vec2& anchorB);
     // Welds the bodies together at the anchor.
     static PhysicsJoint* createFixed(PhysicsBody* a, PhysicsBody* b, const Vec2& anchor);
-    // Keeps angle(b) = angle(a) * ratio + phase.
+    // Keeps ratio x angle(b) - angle(a) at phase (angles in radians, counter-clockwise).
     static PhysicsJoint* createGear(PhysicsBody* a, PhysicsBody* b, float phase, float ratio);
     // B's anchor slides along the groove from grooveA to grooveB on A.
     static PhysicsJoint* createGroove(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,

@@ -62,6 +62,13 @@ TEST_F(PhysicsTest, BodiesAndShapesMoveBetweenOwners) {
     second->addShape(shape, false);
     EXPECT_EQ(shape->getBody(), second);
     EXPECT_TRUE(first->getShapes().empty());
+    // A body given to another node leaves the first one.
+    node("b")->setPhysicsBody(first.get());
+    EXPECT_EQ(node("a")->getPhysicsBody(), nullptr);
+    EXPECT_EQ(first->getNode(), node("b"));
+    EXPECT_EQ(second->getWorld(), nullptr);  // replaced on "b", it left the world
+    node("b")->setPhysicsBody(second);
+    world()->addBody(second);
     // The node's new body replaces the old, which leaves the world.
     node("a")->setPhysicsBody(PhysicsBody::create());
     EXPECT_EQ(first->getWorld(), nullptr);
