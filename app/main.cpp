@@ -102,6 +102,15 @@ int main(int argc, char** argv) {
         if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
     }
 
+    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else the game prints
+    // there (the bridge names each function it runs) goes to standard error instead.
+    std::cout.flush();
+    std::fflush(stdout);
+    int answerFd = ::dup(STDOUT_FILENO);
+    __gnu_cxx::stdio_filebuf<char> answerBuf(answerFd, std::ios::out);
+    std::ostream answers(&answerBuf);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+
     if (app.runFrames(frames, 1.0f / 60) < 0) {
         engine::log("kelpoker: start-up failed");
         return 1;
@@ -112,15 +121,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
-
-    // The driver's answers own standard output, one line per command. Whatever else the game prints
-    // there (the bridge names each function it runs) goes to standard error instead.
-    std::cout.flush();
-    std::fflush(stdout);
-    int answerFd = ::dup(STDOUT_FILENO);
-    __gnu_cxx::stdio_filebuf<char> answerBuf(answerFd, std::ios::out);
-    std::ostream answers(&answerBuf);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
     HeadlessDriver driver;
     int failed = 0;

@@ -93,7 +93,12 @@ void GameNormalController::onChating(const rapidjson::Value& doc) {
                 parent->addChild(root);
             }
         }
-        playSound("exp/exp.mp3");
+        // A spoken phrase when the resource pack has the speaker's recording, else the chat chime.
+        const std::string voice =
+            engine::stringFormat("sound/%d.mp3", sender->gender == 1 ? content + 1999 : content + 999);
+        auto* files = engine::FileUtils::getInstance();
+        const bool spoken = !text.empty() && files->isFileExist(files->fullPathForFilename(voice));
+        playSound(spoken ? voice : "exp/exp.mp3");
         engine::log("content==%s", text.c_str());
     } else if (type == 1) {
         const std::string file = engine::FileUtils::getInstance()->fullPathForFilename(

@@ -37,7 +37,13 @@ engine::Vec2 offEdge(const engine::Vec2& chair) {
 }  // namespace
 
 void GameNormalController::onRoomInfo(const rapidjson::Value& doc) {
+    // A later snapshot (the server may send one again) replaces the room: the seats, cards and pots of
+    // the earlier one go with it instead of staying on the table as ghosts.
+    for (const auto& player : players)
+        clearPlayer(player.get(), true);
     players.clear();
+    clearPublicCard();
+    clearChip();
     room->gameStatus = readInt(doc, KEY_GAME_STATUS);
     gameInProgress = room->gameStatus != 0;
     room->street = 0;

@@ -7,6 +7,12 @@
 
 namespace table {
 
+namespace {
+// clang-format off
+const char* const kTypeLine = "---------------------------------------webSocket--------------------------------------- type == %s";
+// clang-format on
+}  // namespace
+
 void TableReceiver::setHandler(int type, Handler handler) {
     if (type >= 0 && type < kMessageTypeCount) m_handlers[type] = std::move(handler);
 }
@@ -23,11 +29,7 @@ void TableReceiver::receive(const rapidjson::Document& message) {
     const int type = kel::JsonUtil::getInt(message, typeKey);
     if (type != MSG_PING) {
         if (m_logging) {
-            if (type >= 0 && type < kMessageTypeCount)
-                engine::log(
-                    "---------------------------------------webSocket---------------------------------"
-                    "------ type == %s",
-                    messageTypeName(type));
+            if (type >= 0 && type < kMessageTypeCount) engine::log(kTypeLine, messageTypeName(type));
             engine::log("result1==%s", kel::JsonUtil::docToString(message).c_str());
             engine::log("result2=={%s}", dumpFields(message).c_str());
         }

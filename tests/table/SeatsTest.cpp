@@ -218,3 +218,21 @@ TEST_F(TableTest, MenuButtonsAndDialogs) {
     click("setting");
     EXPECT_NE(find("optionDialog"), nullptr);
 }
+
+TEST_F(TableTest, ASecondSnapshotReplacesTheRoom) {
+    open();
+    deliver(info(1, playerObject(502, 2) + "," + playerObject(503, 3), 1, 0, R"(,"28":[1,2,3],"11":[400])"));
+    EXPECT_EQ(tagged(4003), 3);
+    EXPECT_EQ(tagged(4008), 3);
+    deliver(info(1, playerObject(504, 4)));
+    EXPECT_EQ(tagged(4003), 2);
+    EXPECT_EQ(tagged(4008), 0);
+    EXPECT_EQ(controller->getPlayers().size(), 2u);
+    EXPECT_TRUE(controller->getRoom()->potNodes.empty());
+}
+
+TEST_F(TableTest, AlertShowsItsText) {
+    open();
+    deliver(R"({"7":23,"35":"筹码不足，已站起"})");
+    EXPECT_TRUE(logged("show message 筹码不足，已站起"));
+}
