@@ -68,8 +68,20 @@ TEST_F(BottomBarTest, ServiceButtonTakesTheRecommendPlaceOnlyWhenThatIsHidden) {
 TEST_F(BottomBarTest, ChipsButtonOpensTheShopOrTheActivities) {
     show("layout/zone.kel");
     tap("scoreBtn");
-    EXPECT_NE(find("stub_charge"), nullptr);
+    ASSERT_NE(find("stub_charge"), nullptr);
+    EXPECT_EQ(find("stub_charge")->getParent(), find("bottomBar")->getParent());
     UserDefault::getInstance()->setBoolForKey("show_charge", false);
     tap("scoreBtn");
     EXPECT_NE(find("stub_activity"), nullptr);
+}
+
+TEST_F(BottomBarTest, RecommendButtonOpensTheRecommendationsOverTheWholeScreen) {
+    for (const char* screen : {"layout/zone.kel", "layout/main.kel"}) {
+        show(screen);
+        tap("recommendBtn");
+        Node* dialog = find("stub_recommend");
+        ASSERT_NE(dialog, nullptr) << screen;
+        EXPECT_EQ(dialog->getParent(), find("bottomBar")->getParent()) << screen;
+        EXPECT_EQ(dialog->getParent()->getContentSize(), engine::Size(1024, 768)) << screen;
+    }
 }
