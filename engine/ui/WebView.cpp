@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <stb_image.h>
+
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -24,6 +26,8 @@ constexpr size_t kMaxImageBytes = 8 << 20;
 constexpr int kMaxImageSide = 4096;
 // A touch that moves less than this (points) is a tap.
 constexpr float kTapSlop = 8;
+// Picture requests of one view in flight at once.
+constexpr int kMaxPictureFetches = 4;
 }  // namespace
 
 WebView::WebView() : m_token(std::make_shared<WebView*>(this)) {
@@ -105,6 +109,8 @@ bool WebView::isShownOnScreen() const {
 void WebView::showPage(const std::string& url, const std::string& html) {
     ++m_pageSerial;
     m_images.clear();
+    m_picturesInFlight = 0;
+    m_pictureQueue.clear();
     m_scrollY = 0;
     m_hasPage = !html.empty();
     if (!m_hasPage) {
@@ -129,8 +135,6 @@ void WebView::layoutPage() {
 
 void WebView::fetchImages() {
     if (!m_page) return;
-    std::weak_ptr<WebView*> token = m_token;
-    unsigned serial = m_pageSerial;
     for (const std::string& url : m_page->images) {
         if (m_images.count(url)) continue;
         m_images[url];  // loading
@@ -138,6 +142,18 @@ void WebView::fetchImages() {
             log("WebView: picture %s is not an http address, not shown", url.c_str());
             continue;
         }
+        m_pictureQueue.push_back(url);
+    }
+    startPictureFetches();
+}
+
+void WebView::startPictureFetches() {
+    // A few at a time, as browsers do per server: the connections are reused instead of piling up.
+    std::weak_ptr<WebView*> token = m_token;
+    unsigned serial = m_pageSerial;
+    while (m_picturesInFlight < kMaxPictureFetches && !m_pictureQueue.empty()) {
+        std::string url = m_pictureQueue.front();
+        m_pictureQueue.pop_front();
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
@@ -147,34 +163,42 @@ void WebView::fetchImages() {
                                       *response->getResponseData());
         });
         HttpClient::getInstance()->send(request);
+        ++m_picturesInFlight;
     }
 }
 
 void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data) {
     if (serial != m_pageSerial || !m_renderer) return;
+    --m_picturesInFlight;
+    if (RefPtr<Texture2D> tex = decodePicture(url, ok, data)) {
+        m_images[url] = tex;
+        m_renderer->setImageSize(url, Size(float(tex->getPixelsWide()), float(tex->getPixelsHigh())));
+        layoutPage();
+        fetchImages();  // a new layout can name pictures that were not laid out before
+        return;
+    }
+    startPictureFetches();
+}
+
+RefPtr<Texture2D> WebView::decodePicture(const std::string& url, bool ok, const std::vector<char>& data) {
     if (!ok || data.empty()) {
         log("WebView: can't load picture %s", url.c_str());
-        return;
+        return nullptr;
     }
-    if (data.size() > kMaxImageBytes) {
-        log("WebView: picture %s is too large (%zu bytes), not shown", url.c_str(), data.size());
-        return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    int w = 0, h = 0, channels = 0;
+    // The size is read from the header first, so a small file cannot unpack into a huge picture.
+    if (data.size() > kMaxImageBytes || (stbi_info_from_memory(bytes, int(data.size()), &w, &h, &channels) &&
+                                         (w > kMaxImageSide || h > kMaxImageSide))) {
+        log("WebView: picture %s is too large (%zu bytes, %dx%d), not shown", url.c_str(), data.size(), w, h);
+        return nullptr;
     }
-    RefPtr<Texture2D> tex(
-        Texture2D::createWithData(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+    RefPtr<Texture2D> tex(Texture2D::createWithData(bytes, data.size()));
     if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0) {
         log("WebView: picture %s can't be decoded", url.c_str());
-        return;
+        return nullptr;
     }
-    if (tex->getPixelsWide() > kMaxImageSide || tex->getPixelsHigh() > kMaxImageSide) {
-        log("WebView: picture %s is too large (%dx%d), not shown", url.c_str(), tex->getPixelsWide(),
-            tex->getPixelsHigh());
-        return;
-    }
-    m_images[url] = tex;
-    m_renderer->setImageSize(url, Size(float(tex->getPixelsWide()), float(tex->getPixelsHigh())));
-    layoutPage();
-    fetchImages();  // a new layout can name pictures that were not laid out before
+    return tex;
 }
 
 Texture2D* WebView::getPageImage(const std::string& url) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +80,8 @@ class WebView : public Widget {
     float getPageScale() const { return m_pageScale; }
     // The decoded picture at an absolute address the page uses, or null while it loads or when it failed.
     Texture2D* getPageImage(const std::string& url) const;
+    // Pictures of the current page still on their way.
+    int getPendingPictureCount() const { return m_picturesInFlight + int(m_pictureQueue.size()); }
     // The point of the page (CSS pixels) under a point of the view (node space, y up).
     Vec2 viewToPage(const Vec2& nodePoint) const;
     // Follows the link under a point of the view; false when there is none.
@@ -93,6 +96,8 @@ class WebView : public Widget {
     void showPage(const std::string& url, const std::string& html);
     void layoutPage();
     void fetchImages();
+    void startPictureFetches();
+    static RefPtr<Texture2D> decodePicture(const std::string& url, bool ok, const std::vector<char>& data);
     void imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data);
 
     void startLoad(const std::string& url);
@@ -111,6 +116,8 @@ class WebView : public Widget {
     std::unique_ptr<web::PageModel> m_page;
     unsigned m_pageSerial = 0;
     bool m_hasPage = false;
+    int m_picturesInFlight = 0;
+    std::deque<std::string> m_pictureQueue;  // pictures waiting for a free request
     float m_scrollY = 0, m_pageScale = 1;
     // Pictures by address: a null entry is loading or failed.
     std::map<std::string, RefPtr<Texture2D>> m_images;

@@ -25,7 +25,7 @@ html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, framese
 noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section, article, aside, main,
 figure, figcaption, details, summary { display: block; }
 head, script, style, title, meta, link, base, noscript, template { display: none; }
-html { background-color: #ffffff; color: #000000; }
+html { color: #000000; }
 body { margin: 8px; font-family: sans-serif; font-size: 16px; line-height: normal; }
 li { display: list-item; }
 table { display: table; border-collapse: separate; border-spacing: 2px; }

@@ -14,6 +14,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/WebView.h"
+#include "framework/debug/LayoutDump.h"
 #include "support/LobbyPeer.h"
 #include "support/MainLoop.h"
 
@@ -168,6 +169,11 @@ TEST_F(WebPageTest, RendersTextPicturesBordersAndLinks) {
         if (f->color == Color4B(0, 0, 255, 255) && f->box.width == 3) boxEdge = f->box;
     EXPECT_EQ(pixelAt(t, worldOf(web, boxEdge.x + 1.5f, boxEdge.y + boxEdge.height / 2)),
               Color4B(0, 0, 255, 255));
+    // The dump names what the page shows.
+    std::string dump = kel::LayoutDump::dump(web, nullptr, false);
+    EXPECT_NE(dump.find(R"("title":"Notice")"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(R"("texts":["Weekly match 周赛","Next page"])"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(R"("links":[")" + peer.url() + R"(/site/next.html"])"), std::string::npos) << dump;
 }
 
 TEST_F(WebPageTest, LinksNavigateThroughTheHistory) {
@@ -295,7 +301,19 @@ TEST_F(WebPageTest, HostilePagesAreCappedAndLogged) {
     EXPECT_TRUE(logged("/bad.html shows only its first 64 pictures"));
     OffscreenTarget t;
     t.render();  // draws without trouble
-    test::pumpFor(std::chrono::milliseconds(100));
+
+    // Pictures that are missing or no pictures are logged and left out; a view that goes away while its
+    // pictures load hears nothing of them.
+    peer.route("GET", "/i5.png", test::Reply(200, "not a picture at all"));
+    web->reload();
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading() && web->getPendingPictureCount() == 0; }));
+    EXPECT_TRUE(logged("WebView: picture " + peer.url() + "/i5.png can't be decoded"));
+    EXPECT_TRUE(logged("WebView: can't load picture " + peer.url() + "/i1.png"));
+    EXPECT_EQ(web->getPageImage(peer.url() + "/i5.png"), nullptr);
+    web->reload();
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    web->removeFromParent();
+    test::pumpFor(std::chrono::milliseconds(200));
 }
 
 }  // namespace
