@@ -462,7 +462,13 @@ class LitehtmlPageRenderer : public PageRenderer {
             if (a->get_display() == litehtml::display_inline) {
                 linkBoxes(a, boxes, 0);
             } else {
+                // The whole box is the target, padding and border included.
                 litehtml::position p = a->get_placement();
+                litehtml::margins pad = a->get_paddings(), border = a->get_borders();
+                p.x -= pad.left + border.left;
+                p.y -= pad.top + border.top;
+                p.width += pad.left + pad.right + border.left + border.right;
+                p.height += pad.top + pad.bottom + border.top + border.bottom;
                 boxes.push_back(PageRect{float(p.x), float(p.y), float(p.width), float(p.height)});
             }
             for (const PageRect& r : boxes)

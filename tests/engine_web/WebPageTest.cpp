@@ -267,6 +267,28 @@ TEST_F(WebPageTest, DragScrollsAndThePageStaysInsideTheView) {
     EXPECT_EQ(pixelAt(t, Vec2(300, 170)), Color4B(0, 255, 0, 255));
 }
 
+TEST_F(WebPageTest, WidePagesScaleToFitWhenAsked) {
+    peer.route("GET", "/wide.html",
+               html("<body style='margin:0'><div style='width:800px; height:100px; background:#0000ff'></div>"
+                    "<p><a href='x.html'>x</a></p></body>"));
+    WebView* web = open("/wide.html");
+    EXPECT_EQ(web->getPage()->width, 800);
+    EXPECT_EQ(web->getPageScale(), 1);
+    web->setScalesPageToFit(true);
+    web->reload();
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ(web->getPageScale(), 0.5f);
+    OffscreenTarget t;
+    t.render();
+    // The 800-pixel block fills the 400-point view's width and half of its 100 pixels' height.
+    EXPECT_EQ(pixelAt(t, Vec2(495, 355)), Color4B(0, 0, 255, 255));
+    EXPECT_NE(pixelAt(t, Vec2(495, 345)), Color4B(0, 0, 255, 255));
+    // Taps find links in page pixels.
+    const web::PageLink link = web->getPage()->links.at(0);
+    EXPECT_TRUE(web->openLinkAt(Vec2((link.box.x + 1) * 0.5f, 300 - (link.box.y + 1) * 0.5f)));
+    EXPECT_EQ(web->getURL(), peer.url() + "/x.html");
+}
+
 TEST_F(WebPageTest, HostilePagesAreCappedAndLogged) {
     std::string deep;
     for (int i = 0; i < 50000; ++i)
