@@ -1,5 +1,7 @@
 #include "lobby/loading/LoadingController.h"
 
+#include <cstdlib>
+
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -31,12 +33,27 @@ void LoadingController::enterStage() {
     analytics->startStatServiceWithAppKey(property("androidMtcKey"));
 
     applyFitMode(property("fitMode"));
-    KelDirector::getInstance()->setHttpBaseUrl(property("releaseUrl"));
+    KelDirector::getInstance()->setHttpBaseUrl(lobbyAddress(property("releaseUrl")));
     startLoading();
 
     // An expired login on any later request sends the player back to the login screen.
     KelDirector::getInstance()->setHttpStatusCallback(
         403, [](int) { KelDirector::getInstance()->replaceScene("layout/login.kel", "", 0.5f); });
+}
+
+std::string LoadingController::lobbyAddress(const std::string& releaseUrl) {
+    const char* server = std::getenv("KELPOKER_SERVER");
+    if (!server || !*server) return releaseUrl;
+    std::string address = server;
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+        engine::log("LoadingController: KELPOKER_SERVER %s is no http address, using %s", server,
+                    releaseUrl.c_str());
+        return releaseUrl;
+    }
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    engine::log("LoadingController: lobby server %s", address.c_str());
+    return address;
 }
 
 void LoadingController::startLoading() {

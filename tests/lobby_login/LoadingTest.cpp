@@ -1,4 +1,5 @@
 // Start-up: services set up from the loading layout's properties, then the login check.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -61,6 +62,29 @@ TEST(LoadingFitMode, OneKeepsTheWidthAndPicksTheHeightByAspect) {
     EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1920, 1080)).height, 696.6f, 0.05f);
     EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1136, 640)).height, 656.4f, 0.05f);
     EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1280, 800)).height, 706.2f, 0.05f);
+}
+
+TEST(LoadingAddress, TheLauncherAddressReplacesTheLayoutsWhenItIsAnHttpAddress) {
+    struct Case {
+        const char* env;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "http://layout:8090"},
+        {"", "http://layout:8090"},
+        {"http://127.0.0.1:4000/", "http://127.0.0.1:4000"},
+        {"https://lobby.example", "https://lobby.example"},
+        {"ftp://127.0.0.1", "http://layout:8090"},
+        {"127.0.0.1:4000", "http://layout:8090"},
+    };
+    for (const Case& c : cases) {
+        if (c.env)
+            ::setenv("KELPOKER_SERVER", c.env, 1);
+        else
+            ::unsetenv("KELPOKER_SERVER");
+        EXPECT_EQ(LoadingController::lobbyAddress("http://layout:8090"), c.expected)
+            << (c.env ? c.env : "unset");
+    }
+    ::unsetenv("KELPOKER_SERVER");
 }
 
 TEST(LoadingFitMode, TwoIsFixedWidthAndOtherValuesLeaveTheViewAlone) {

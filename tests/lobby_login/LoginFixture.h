@@ -64,7 +64,9 @@ class LoginFixture : public ::testing::Test {
         files->setResourceRoot(KEL_RESOURCE_DIR);
         files->createDirectory(m_dir);
         files->setWritablePath(m_dir);
-        files->setSearchPaths({"game_resources", "main_resources"});
+        // The lobby home is a stand-in (fixtures first): a login ends where the main screen begins.
+        files->setSearchPaths(
+            {std::string(KEL_TEST_FIXTURES) + "/lobby_login", "game_resources", "main_resources"});
         engine::UserDefault::setStorePath(m_dir + "settings.sqlite");
         auto store = std::make_unique<MemoryCredentialStore>();
         secrets = store.get();

@@ -107,6 +107,8 @@ TEST_F(WithServer, BindingANumberAnotherAccountHoldsIsRefused) {
     showLogin();
     tap("guestBtn");
     ASSERT_EQ(outcome(), "");
+    // Binding happens over the lobby, once the login screen has given way to it.
+    ASSERT_TRUE(test::pumpUntil([&] { return find("stub_main") != nullptr; }));
     engine::Node* dialog = kel::addTextDialog(running(), "layout/login_phone.kel", "BIND");
     ASSERT_NE(dialog, nullptr);
     requestCode("13800000001");
