@@ -112,11 +112,9 @@ void WebView::showPage(const std::string& url, const std::string& html) {
     m_picturesInFlight = 0;
     m_pictureQueue.clear();
     m_scrollY = 0;
+    m_page.reset();
     m_hasPage = !html.empty();
-    if (!m_hasPage) {
-        m_page.reset();
-        return;
-    }
+    if (!m_hasPage) return;
     if (!m_renderer) m_renderer = web::PageRenderer::create();
     m_renderer->setPage(html, url);
     layoutPage();
@@ -126,8 +124,9 @@ void WebView::showPage(const std::string& url, const std::string& html) {
 void WebView::layoutPage() {
     if (!m_renderer || !m_hasPage) return;
     const Size& cs = getContentSize();
-    float width = std::max(1.f, cs.width);
-    m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, std::max(1.f, cs.height)));
+    if (cs.width < 1 || cs.height < 1) return;  // laid out once the view has a size
+    float width = cs.width;
+    m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, cs.height));
     m_pageScale = 1;
     if (m_scalesPageToFit && m_page->width > width) m_pageScale = width / m_page->width;
     setScrollY(m_scrollY);
@@ -261,7 +260,8 @@ void WebView::onTouchEnded(Touch* touch, Event* event) {
 
 void WebView::onSizeChanged() {
     Widget::onSizeChanged();
-    if (m_page) layoutPage();
+    layoutPage();
+    fetchImages();
 }
 
 }  // namespace ui

@@ -70,7 +70,8 @@ class WebView : public Widget {
 
     bool isShownOnScreen() const;
 
-    // The laid-out page (null before the first page arrived, or for a page with no content).
+    // The laid-out page (null before the first page arrived, for a page with no content, and while the view
+    // has no size).
     const web::PageModel* getPage() const { return m_page.get(); }
     // Vertical scroll in points from the page's top; kept within [0, getMaxScrollY()].
     float getScrollY() const { return m_scrollY; }

@@ -278,6 +278,16 @@ TEST_F(WebPageTest, WidePagesScaleToFitWhenAsked) {
     web->reload();
     ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
     EXPECT_EQ(web->getPageScale(), 0.5f);
+
+    // A view without a size lays its page out once it gets one.
+    auto* sizeless = WebView::create();
+    scene->addChild(sizeless);
+    sizeless->loadURL(peer.url() + "/wide.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return !sizeless->isLoading(); }));
+    EXPECT_EQ(sizeless->getPage(), nullptr);
+    sizeless->setContentSize(Size(200, 100));
+    ASSERT_NE(sizeless->getPage(), nullptr);
+    EXPECT_EQ(sizeless->getPage()->links.size(), 1u);
     OffscreenTarget t;
     t.render();
     // The 800-pixel block fills the 400-point view's width and half of its 100 pixels' height.
