@@ -25,6 +25,26 @@ AffineTransform boxToImage(const web::PageRect& box, float imageW, float imageH)
     return t;
 }
 
+// A box with rounded corners as a convex polygon, corners of `steps` segments each, clockwise from the
+// top-left corner's start (page space, y down). Boxes of the same steps give corresponding points.
+std::vector<Vec2> roundedBox(const web::PageRect& b, float r, int steps = 6) {
+    r = std::max(0.f, std::min(r, std::min(b.width, b.height) / 2));
+    const float kHalfPi = 1.5707963f;
+    struct Corner {
+        float cx, cy, start;
+    } corners[4] = {{b.x + r, b.y + r, 2 * kHalfPi},
+                    {b.right() - r, b.y + r, 3 * kHalfPi},
+                    {b.right() - r, b.bottom() - r, 0},
+                    {b.x + r, b.bottom() - r, kHalfPi}};
+    std::vector<Vec2> pts;
+    for (const Corner& c : corners)
+        for (int i = 0; i <= steps; ++i) {
+            float a = c.start + kHalfPi * float(i) / float(steps);
+            pts.emplace_back(c.cx + r * std::cos(a), c.cy + r * std::sin(a));
+        }
+    return pts;
+}
+
 Color4F tinted(const Color4B& c, float alpha) {
     return Color4F(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f * alpha);
 }
@@ -78,8 +98,29 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
         if (!intersect(item.box, visible, shown) && item.kind != web::PageItem::Kind::TEXT) continue;
         switch (item.kind) {
             case web::PageItem::Kind::FILL: {
-                std::vector<Vec2> q = quadOf(item.box.x, item.box.y, item.box.width, item.box.height);
-                fillNodePolygon(q.data(), 4, pm, tinted(item.color, color.a));
+                std::vector<Vec2> q = item.radius > 0
+                                          ? roundedBox(item.box, item.radius)
+                                          : quadOf(item.box.x, item.box.y, item.box.width, item.box.height);
+                fillNodePolygon(q.data(), int(q.size()), pm, tinted(item.color, color.a));
+                break;
+            }
+            case web::PageItem::Kind::FRAME: {
+                // The ring between the outer edge and the inner one, as quads between matching points.
+                float lw = item.lineWidth;
+                web::PageRect inner{item.box.x + lw, item.box.y + lw, item.box.width - 2 * lw,
+                                    item.box.height - 2 * lw};
+                std::vector<Vec2> outer = roundedBox(item.box, item.radius);
+                std::vector<Vec2> in = roundedBox(inner, std::max(0.f, item.radius - lw));
+                Color4F c = tinted(item.color, color.a);
+                if (inner.width <= 0 || inner.height <= 0) {
+                    fillNodePolygon(outer.data(), int(outer.size()), pm, c);
+                    break;
+                }
+                for (size_t i = 0; i < outer.size(); ++i) {
+                    size_t j = (i + 1) % outer.size();
+                    Vec2 q[4] = {outer[i], outer[j], in[j], in[i]};
+                    fillNodePolygon(q, 4, pm, c);
+                }
                 break;
             }
             case web::PageItem::Kind::IMAGE: {

@@ -228,7 +228,8 @@ class Container : public litehtml::document_container {
     void draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) override {
         PageRect clip = toRect(bg.clip_box);
         if (bg.image.empty()) {
-            if (bg.color.alpha > 0) fill(clip, toColor(bg.color));
+            if (bg.color.alpha > 0)
+                fill(clip, toColor(bg.color), bg.is_root ? 0 : cornerRadius(bg.border_radius, clip));
             return;
         }
         std::string url = resolve(bg.image.c_str(), bg.baseurl.c_str());
@@ -265,6 +266,21 @@ class Container : public litehtml::document_container {
                    side.style != litehtml::border_style_hidden;
         };
         float x = float(p.x), y = float(p.y), w = float(p.width), h = float(p.height);
+        float radius = cornerRadius(b.radius, toRect(p));
+        auto same = [&](const litehtml::border& side) {
+            return shown(side) && side.width == b.top.width && toColor(side.color) == toColor(b.top.color);
+        };
+        if (radius > 0 && same(b.top) && same(b.right) && same(b.bottom) && same(b.left)) {
+            PageItem item;
+            item.kind = PageItem::Kind::FRAME;
+            item.box = toRect(p);
+            item.color = toColor(b.top.color);
+            item.radius = radius;
+            item.lineWidth = float(b.top.width);
+            m_lastFont = 0;
+            if (item.color.a > 0) add(std::move(item));
+            return;
+        }
         if (shown(b.top)) fill(PageRect{x, y, w, float(b.top.width)}, toColor(b.top.color));
         if (shown(b.bottom))
             fill(PageRect{x, y + h - float(b.bottom.width), w, float(b.bottom.width)},
@@ -347,13 +363,14 @@ class Container : public litehtml::document_container {
         return x;
     }
 
-    void fill(const PageRect& r, const Color4B& c) {
+    void fill(const PageRect& r, const Color4B& c, float radius = 0) {
         if (r.width <= 0 || r.height <= 0 || c.a == 0) return;
         m_lastFont = 0;
         PageItem item;
         item.kind = PageItem::Kind::FILL;
         item.box = r;
         item.color = c;
+        item.radius = radius;
         add(std::move(item));
     }
     void add(PageItem&& item) {
@@ -363,6 +380,12 @@ class Container : public litehtml::document_container {
             return;
         }
         m_model.items.push_back(std::move(item));
+    }
+    // One radius for all corners: theirs when they agree, else the smallest; at most half the box.
+    static float cornerRadius(const litehtml::border_radiuses& r, const PageRect& box) {
+        int v = std::min({r.top_left_x, r.top_right_x, r.bottom_right_x, r.bottom_left_x});
+        if (v <= 0) return 0;
+        return std::min(float(v), std::min(box.width, box.height) / 2);
     }
     static Color4B toColor(const litehtml::web_color& c) { return Color4B(c.red, c.green, c.blue, c.alpha); }
     static PageRect toRect(const litehtml::position& p) {

@@ -27,10 +27,15 @@ struct PageGlyph {
 };
 
 struct PageItem {
-    enum class Kind { FILL, TEXT, IMAGE };
+    // FRAME: a border of one width and colour all round a box with rounded corners (other borders are
+    // FILLs, one per side).
+    enum class Kind { FILL, TEXT, IMAGE, FRAME };
     Kind kind = Kind::FILL;
-    PageRect box;  // FILL: the area; TEXT: the run's line box; IMAGE: where the picture goes
+    PageRect
+        box;  // FILL, FRAME: the area (outer edge); TEXT: the run's line box; IMAGE: where the picture goes
     Color4B color = Color4B(0, 0, 0, 255);
+    float radius = 0;     // FILL, FRAME: corner radius
+    float lineWidth = 0;  // FRAME
     // TEXT
     std::string text;
     std::vector<PageGlyph> glyphs;

@@ -60,3 +60,35 @@ TEST(HtmlCap, CutsDepthElementsAndSizeButKeepsText) {
     EXPECT_EQ(capHtml(many, limits), "size, elements");
     EXPECT_LE(many.size(), 4000u);
 }
+
+TEST(PageRenderer, RecordsRoundedBoxesListsAndBackgroundTiles) {
+    auto renderer = PageRenderer::create();
+    renderer->setPage(
+        "<body style='margin:0'>"
+        "<div style='margin:10px; height:40px; background:#112233; border:2px solid #445566;"
+        " border-radius:8px'></div>"
+        "<div style='width:50px; height:20px; background:url(t.png)'></div>"
+        "<ol><li>one</li><li>two</li></ol></body>",
+        "http://host/dir/page.html");
+    renderer->setImageSize("http://host/dir/t.png", engine::Size(20, 20));
+    PageModel page = renderer->layout(300, 200);
+    const PageItem* box = nullptr;
+    for (const PageItem* f : page.itemsOf(PageItem::Kind::FILL))
+        if (f->color == engine::Color4B(0x11, 0x22, 0x33, 255)) box = f;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->radius, 8);
+    auto frames = page.itemsOf(PageItem::Kind::FRAME);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->lineWidth, 2);
+    EXPECT_EQ(frames[0]->color, engine::Color4B(0x44, 0x55, 0x66, 255));
+    EXPECT_EQ(frames[0]->box.width, 280);
+    // Three tiles cover the 50-pixel-wide box, each shown within it.
+    auto tiles = page.itemsOf(PageItem::Kind::IMAGE);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[2]->box.x, 40);
+    EXPECT_EQ(tiles[2]->clip.width, 50);
+    EXPECT_EQ(page.images, std::vector<std::string>{"http://host/dir/t.png"});
+    // Numbered list items count.
+    EXPECT_NE(page.findText("1."), nullptr);
+    EXPECT_NE(page.findText("2."), nullptr);
+}
