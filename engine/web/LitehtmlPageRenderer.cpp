@@ -187,10 +187,22 @@ class Container : public litehtml::document_container {
         using T = litehtml::list_style_type;
         if (marker.marker_type == T::list_style_type_none) return;
         const litehtml::position& p = marker.pos;
+        PageRect box = toRect(p);
+        float round = std::min(box.width, box.height) / 2;
         if (marker.marker_type == T::list_style_type_disc ||
-            marker.marker_type == T::list_style_type_circle ||
             marker.marker_type == T::list_style_type_square) {
-            fill(PageRect{float(p.x), float(p.y), float(p.width), float(p.height)}, toColor(marker.color));
+            fill(box, toColor(marker.color), marker.marker_type == T::list_style_type_disc ? round : 0);
+            return;
+        }
+        if (marker.marker_type == T::list_style_type_circle) {
+            PageItem item;
+            item.kind = PageItem::Kind::FRAME;
+            item.box = box;
+            item.color = toColor(marker.color);
+            item.radius = round;
+            item.lineWidth = 1;
+            m_lastFont = 0;
+            add(std::move(item));
             return;
         }
         // Numbered kinds all count in decimal here.
