@@ -17,8 +17,8 @@ TEST_F(BottomBarTest, DirtyUserIsFetchedAndChipsThatGrewBlinkOnce) {
     data->userDirty = true;
     UserDefault::getInstance()->setIntegerForKey("lastScore", 100);
     peer.route("GET", "/rest/UserService/user",
-               {200, R"({"id":3,"realName":"新名","score":150,"gender":1,"avatar":""})"});
-    show("layout/zone.kel");  // the zone list carries the bar too
+               {200, R"({"id":3,"realName":"新名","score":150,"gender":1,"avatar":""})", 300});
+    show("layout/zone.kel");  // the zone list carries the bar too; the reply comes later
     EXPECT_EQ(text("nicknameLabel"), "旧名");
     EXPECT_EQ(text("scoreLabel"), "100");
     ASSERT_TRUE(waitLog("refreshData"));
