@@ -25,7 +25,7 @@ const KelNodeNeeds kNodes("BottomController", "",
                            {"scoreBtn", NodeKind::Widget},
                            {"versionLabel", NodeKind::Label},
                            {"weChatServiceBtn", NodeKind::Node},
-                           {"recommendBtn", NodeKind::Node},
+                           {"recommendBtn", NodeKind::Widget},
                            {"hasWeChatService", NodeKind::Property, true},
                            {"hasRecommendBtn", NodeKind::Property, true},
                            {"avatar", NodeKind::Sprite}});
@@ -66,11 +66,22 @@ void BottomController::enterStage() {
     if (engine::ui::Widget* score = kNodes.widget(m_reader, "scoreBtn"))
         score->addClickEventListener([this](engine::Ref*) {
             bool shop = engine::UserDefault::getInstance()->getBoolForKey("show_charge", true);
-            KelDirector::getInstance()->addNode(getOwner(),
+            KelDirector::getInstance()->addNode(screenRoot(),
                                                 shop ? "layout/charge.kel" : "layout/activity.kel", nullptr);
+        });
+    if (engine::ui::Widget* recommend = kNodes.widget(m_reader, "recommendBtn"))
+        recommend->addClickEventListener([this](engine::Ref*) {
+            KelDirector::getInstance()->addNode(screenRoot(), "layout/recommend.kel", nullptr);
         });
     if (engine::Label* version = kNodes.label(m_reader, "versionLabel"))
         version->setString("版本:" + engine::Application::getVersion());
+}
+
+engine::Node* BottomController::screenRoot() const {
+    // The bar is one strip of its screen; the screens it opens cover the whole of it, and they size
+    // themselves after their parent.
+    engine::Node* bar = getOwner();
+    return bar && bar->getParent() ? bar->getParent() : bar;
 }
 
 void BottomController::placeServiceButtons() {
