@@ -52,6 +52,12 @@ const std::vector<const KelNodeNeeds*>& KelNodeNeeds::all() {
     return registry();
 }
 
+const NodeNeed* KelNodeNeeds::need(const std::string& name) const {
+    for (const NodeNeed& n : m_needs)
+        if (name == n.name) return &n;
+    return nullptr;
+}
+
 bool KelNodeNeeds::declared(const std::string& name, NodeKind kind) const {
     for (const NodeNeed& n : m_needs)
         if (name == n.name && covers(kind, n.kind)) return true;

@@ -70,6 +70,9 @@ class KelNodeNeeds {
     bool propertyBoolean(KelReader* reader, const std::string& key) const;
     std::vector<std::string> list(KelReader* reader, const std::string& name) const;
 
+    // The declaration of `name`, or null (no log line: for helpers that pick a lookup by the declared kind).
+    const NodeNeed* need(const std::string& name) const;
+
     const std::string& owner() const { return m_owner; }
     const std::string& layout() const { return m_layout; }
     const std::vector<NodeNeed>& needs() const { return m_needs; }

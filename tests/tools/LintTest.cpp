@@ -1,6 +1,7 @@
 // The layout lint: one fault per small layout, the whole resource pack, and the declarations it checks
 // against.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ class LintTest : public ::testing::Test {
     void SetUp() override {
         engine::Director::getInstance()->reset();
         engine::Director::getInstance()->setView(new engine::View(engine::Size(960, 640)));
-        m_dir = std::string(KEL_TEST_BINARY_DIR) + "/lint_cases";
+        m_dir = std::string(KEL_TEST_BINARY_DIR) + "/lint_cases_" + std::to_string(getpid());
         std::filesystem::create_directories(m_dir + "/layout");
         engine::FileUtils::getInstance()->setSearchPaths(
             {m_dir, kPack + "/game_resources", kPack + "/main_resources"});
@@ -35,6 +36,8 @@ class LintTest : public ::testing::Test {
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
         engine::setLogHook(m_previousHook);
         engine::setLogToStderr(true);
     }

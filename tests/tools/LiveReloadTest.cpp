@@ -1,6 +1,7 @@
 // Live reload of the running screen: a change to its layout, to a layout it includes or to an image it
 // uses brings a new screen with the old user data; a layout that no longer reads keeps the old screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,7 +26,8 @@ class LiveReloadTest : public ::testing::Test {
     void SetUp() override {
         engine::Director::getInstance()->reset();
         engine::Director::getInstance()->setView(new engine::View(engine::Size(960, 640)));
-        dir = std::string(KEL_TEST_BINARY_DIR) + "/live_reload";
+        // One folder per process: CTest runs the cases in parallel.
+        dir = std::string(KEL_TEST_BINARY_DIR) + "/live_reload_" + std::to_string(getpid());
         fs::remove_all(dir);
         fs::create_directories(dir + "/layout");
         fs::create_directories(dir + "/images");
@@ -39,6 +41,8 @@ class LiveReloadTest : public ::testing::Test {
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
         engine::setLogHook(previousHook);
         engine::setLogToStderr(true);
     }
