@@ -2,7 +2,8 @@
 // kelview lint --pack DIR [--json]
 // Reports, with file and line, what in the layouts would fail at run time or silently do nothing
 // (framework/debug/LayoutLint.h). Exit status 0 when nothing is reported, 1 when anything is, 2 on a
-// usage error. With --pack every ".kel" under DIR's resource roots (game_resources, main_resources, or
+// usage error. Without --resources a file is read with the resource roots of the pack it lies in. With
+// --pack every ".kel" under DIR's resource roots (game_resources, main_resources, or
 // DIR itself when it has neither) is linted with those roots as the search paths.
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +92,17 @@ int kelviewLint(int argc, char** argv) {
             for (const std::string& f : kel::LayoutLint::layoutsUnder(root))
                 layouts.push_back(f);
     } else {
+        // Without --resources: the pack a named file lives in (a folder above it named game_resources or
+        // main_resources), else the working directory's.
+        for (const std::string& f : files) {
+            for (auto p = std::filesystem::path(absolute(f)).parent_path();
+                 resources.empty() && p.has_relative_path(); p = p.parent_path()) {
+                if (p.filename() != "main_resources" && p.filename() != "game_resources") continue;
+                for (const char* root : {"game_resources", "main_resources"})
+                    if (std::filesystem::is_directory(p.parent_path() / root))
+                        resources.push_back((p.parent_path() / root).string());
+            }
+        }
         if (resources.empty()) resources = {absolute("game_resources"), absolute("main_resources")};
         for (const std::string& f : files)
             layouts.push_back(std::filesystem::exists(f) ? absolute(f) : f);
