@@ -1,5 +1,6 @@
 #include "framework/reader/CleanUpNode.h"
 
+#include <climits>
 #include <vector>
 
 #include "framework/reader/KelReader.h"
@@ -19,14 +20,21 @@ CleanUpNode::CleanUpNode(KelReader* reader) : m_reader(reader) {
 
 CleanUpNode::~CleanUpNode() = default;
 
+void CleanUpNode::attachTo(engine::Node* root) {
+    root->addChild(this, INT_MAX);
+    root->addComponent(LayoutExitHook::create(this));
+}
+
 void CleanUpNode::onEnter() {
     engine::Node::onEnter();
+    holdPendingRuns(false);
     runHandlers("onEnter");
 }
 
 void CleanUpNode::onExit() {
     engine::Node::onExit();
-    runHandlers("onExit");
+    // The "onExit" handlers ran from the exit hook, before the tree started to leave.
+    holdPendingRuns(true);
 }
 
 void CleanUpNode::runHandlers(const char* eventName) {
@@ -36,6 +44,28 @@ void CleanUpNode::runHandlers(const char* eventName) {
     std::vector<engine::RefPtr<KelEventHandler>> handlers = m_reader->m_eventHandlers;
     for (auto& h : handlers)
         if (h->getEventName() == eventName) h->handleActions();
+}
+
+void CleanUpNode::holdPendingRuns(bool held) {
+    if (!m_reader) return;
+    for (const auto& h : m_reader->m_eventHandlers)
+        for (const auto& a : h->getActions())
+            a->setHeld(held);
+}
+
+LayoutExitHook* LayoutExitHook::create(CleanUpNode* cleanUp) {
+    auto* hook = new LayoutExitHook();
+    hook->m_cleanUp = cleanUp;
+    hook->setName("LayoutExitHook");
+    hook->autorelease();
+    return hook;
+}
+
+void LayoutExitHook::onExit() {
+    // Only while the layout is on the stage: a hook whose root is leaving after its clean-up node was
+    // taken out has nothing to run.
+    CleanUpNode* cleanUp = m_cleanUp.get();
+    if (cleanUp && cleanUp->isRunning()) cleanUp->runHandlers("onExit");
 }
 
 }  // namespace kel
