@@ -121,6 +121,7 @@ void KelAnimation::fireAnimationEvent(const std::string& name) {
 
 void KelAnimation::onRunFinished() {
     if (!m_runActive) return;
+    engine::RefPtr<KelAnimation> keep(this);  // an "End" handler may free the layout
     m_reachedEnd = true;
     onAnimationEnd();
     m_reachedEnd = false;

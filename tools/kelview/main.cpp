@@ -2,7 +2,8 @@
 //   kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
 // prints the tree that the layout reader builds, with the reader's tables, animations and event handlers,
 // as one JSON document. With --at the layout is loaded as the director loads it, run on the stage of a
-// scene, and dumped after that many simulated seconds.
+// scene, and dumped after that many simulated seconds; when the layout replaced its scene meanwhile, what
+// is dumped is the layout of the scene running at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
