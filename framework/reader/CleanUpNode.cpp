@@ -22,13 +22,13 @@ CleanUpNode::~CleanUpNode() = default;
 
 void CleanUpNode::attachTo(engine::Node* root) {
     root->addChild(this, INT_MAX);
-    root->addComponent(LayoutExitHook::create(this));
+    root->addComponent(LayoutExitHook::create(m_reader.get()));
 }
 
 void CleanUpNode::onEnter() {
     engine::Node::onEnter();
     holdPendingRuns(false);
-    runHandlers("onEnter");
+    runLayoutHandlers(m_reader.get(), "onEnter");
 }
 
 void CleanUpNode::onExit() {
@@ -37,11 +37,11 @@ void CleanUpNode::onExit() {
     holdPendingRuns(true);
 }
 
-void CleanUpNode::runHandlers(const char* eventName) {
-    if (!m_reader) return;
-    engine::RefPtr<KelReader> keep = m_reader;
+void runLayoutHandlers(KelReader* reader, const char* eventName) {
+    if (!reader) return;
+    engine::RefPtr<KelReader> keep(reader);
     // A handler's actions may change the list (e.g. by loading another layout); walk a snapshot.
-    std::vector<engine::RefPtr<KelEventHandler>> handlers = m_reader->m_eventHandlers;
+    std::vector<engine::RefPtr<KelEventHandler>> handlers = reader->m_eventHandlers;
     for (auto& h : handlers)
         if (h->getEventName() == eventName) h->handleActions();
 }
@@ -53,19 +53,16 @@ void CleanUpNode::holdPendingRuns(bool held) {
             a->setHeld(held);
 }
 
-LayoutExitHook* LayoutExitHook::create(CleanUpNode* cleanUp) {
+LayoutExitHook* LayoutExitHook::create(KelReader* reader) {
     auto* hook = new LayoutExitHook();
-    hook->m_cleanUp = cleanUp;
+    hook->m_reader = reader;
     hook->setName("LayoutExitHook");
     hook->autorelease();
     return hook;
 }
 
 void LayoutExitHook::onExit() {
-    // Only while the layout is on the stage: a hook whose root is leaving after its clean-up node was
-    // taken out has nothing to run.
-    CleanUpNode* cleanUp = m_cleanUp.get();
-    if (cleanUp && cleanUp->isRunning()) cleanUp->runHandlers("onExit");
+    runLayoutHandlers(m_reader.get(), "onExit");
 }
 
 }  // namespace kel

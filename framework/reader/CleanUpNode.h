@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/base/RefPtr.h"
-#include "engine/base/WeakPtr.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 
@@ -9,8 +8,9 @@ namespace kel {
 
 class KelReader;
 
-// Invisible last child of a layout's root: keeps the layout's reader alive as long as the tree and runs
-// the layout's "onEnter" / "onExit" event handlers each time the root enters or leaves the stage.
+// Invisible last child of a layout's root: holds the layout's reader and runs the layout's "onEnter" /
+// "onExit" event handlers each time the root enters or leaves the stage. (The root's exit hook holds the
+// reader too, so it lives as long as the root.)
 //
 // It sits at the highest z-order, so it enters after every other child of the root (whatever their
 // "zorder"): "onEnter" runs once the root's controllers and the whole tree have entered. "onExit" runs
@@ -29,7 +29,6 @@ class CleanUpNode : public engine::Node {
 
     void onEnter() override;
     void onExit() override;
-    void runHandlers(const char* eventName);
 
   private:
     explicit CleanUpNode(KelReader* reader);
@@ -38,16 +37,19 @@ class CleanUpNode : public engine::Node {
     engine::RefPtr<KelReader> m_reader;
 };
 
-// The component that runs a layout's "onExit" handlers as its root starts to leave the stage. Holds its
-// clean-up node weakly: code that removed the clean-up node (and with it the layout) leaves a hook that
-// does nothing.
+// The component that runs a layout's "onExit" handlers as its root starts to leave the stage. It also
+// holds the reader, so that the reader lives as long as the root even when code takes the clean-up node
+// out (a "removeChildren" on the root, say): the root's controllers keep a plain pointer to it.
 class LayoutExitHook : public engine::Component {
   public:
-    static LayoutExitHook* create(CleanUpNode* cleanUp);
+    static LayoutExitHook* create(KelReader* reader);
     void onExit() override;
 
   private:
-    engine::WeakPtr<CleanUpNode> m_cleanUp;
+    engine::RefPtr<KelReader> m_reader;
 };
+
+// Runs the layout's handlers of that event ("onEnter", "onExit") in reading order.
+void runLayoutHandlers(KelReader* reader, const char* eventName);
 
 }  // namespace kel

@@ -5,6 +5,8 @@
 
 #include "AnimTest.h"
 #include "engine/base/WeakPtr.h"
+#include "framework/KelController.h"
+#include "framework/KelDirector.h"
 #include "framework/animation/KelScriptDump.h"
 #include "framework/debug/LayoutDump.h"
 #include "framework/event/KelEventAction.h"
@@ -12,6 +14,18 @@
 namespace {
 
 using Events = std::vector<std::string>;
+
+// A root controller that reads its layout's names as it leaves.
+std::vector<std::string> g_seen;
+class NameReader : public kel::KelController {
+    KEL_DECLARE_CLASS(NameReader)
+  public:
+    void leaveStage() override {
+        kel::KelController::leaveStage();
+        g_seen.push_back(m_reader && m_reader->getNode("root") ? "root" : "none");
+    }
+};
+KEL_REGISTER_CLASS(NameReader)
 
 class Lifetime : public AnimTest {
   protected:
@@ -205,6 +219,21 @@ TEST_F(Lifetime, LayoutHandlersRunAfterEveryChildEnteredAndBeforeAnyLeaves) {
     EXPECT_EQ(plays(), (Events{"click.mp3", "click.mp3", "bg.mp3"}));
     root->removeFromParent();
     EXPECT_EQ(plays(), (Events{"click.mp3", "click.mp3", "bg.mp3", "bg.mp3", "click.mp3", "click.mp3"}));
+}
+
+// A layout that empties its own root takes its clean-up node out too: the reader still lives as long as
+// the root, so the root's controllers can use it as the screen leaves.
+TEST_F(Lifetime, ReaderOutlivesItsCleanUpNodeWhileTheRootLives) {
+    engine::FileUtils::getInstance()->setSearchPaths({std::string(KEL_TEST_FIXTURES) + "/framework_anim"});
+    g_seen.clear();
+    engine::WeakPtr<engine::Node> root(kel::KelDirector::load(nullptr, "layout/emptied.kel", nullptr));
+    ASSERT_TRUE(root);
+    scene->addChild(root.get());
+    frames(2);
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+    root->removeFromParent();
+    EXPECT_EQ(g_seen, Events{"root"});
+    EXPECT_TRUE(root.expired());
 }
 
 // A layout that replaces its own scene during the run: the dump is of the scene running at the end.
