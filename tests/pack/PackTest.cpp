@@ -117,7 +117,7 @@ void tapNamed(const engine::WeakPtr<kel::KelReader>& layout, const std::string& 
 }
 
 // One visit: the layout on the stage for two seconds, `visit` with it, one more second, then another
-// scene replaces whatever runs; afterwards nothing of the layout may be left.
+// scene replaces whatever runs (and whatever it covers); afterwards nothing of the layout may be left.
 template <typename Visit>
 void visitLayout(const std::string& name, Visit visit) {
     engine::WeakPtr<engine::Ref> root;
@@ -130,7 +130,11 @@ void visitLayout(const std::string& name, Visit visit) {
     }
     visit(layout);
     frames(60);
-    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    // Scenes a tap pushed are popped first, so that the new scene is the only one.
+    auto* director = engine::Director::getInstance();
+    director->popToRootScene();
+    frames(1);
+    director->replaceScene(engine::Scene::create());
     frames(3);
     EXPECT_TRUE(root.expired()) << "the layout's tree outlives the screen";
     EXPECT_TRUE(layout.expired()) << "the layout's reader outlives the screen";
