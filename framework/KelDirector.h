@@ -82,7 +82,8 @@ class KelDirector : public engine::Ref
     void setHttpBaseUrl(const std::string& url) { httpBaseUrl = url; }
     const std::string& getHttpBaseUrl() const { return httpBaseUrl; }
 
-    // `tag` (the caller, usually `this`) or null. A reply whose tag was cancelled is dropped.
+    // `tag` (the caller, usually `this`) or null. Each request is tracked under its tag until its reply has
+    // been delivered or the tag is cancelled; replies of untagged requests are always delivered.
     void httpGet(const std::string& url, const Params& params, HttpCallback callback, void* tag);
     void httpPost(const std::string& url, const Params& params, HttpCallback callback, void* tag);
     void httpPut(const std::string& url, const Params& params, HttpCallback callback, void* tag);
@@ -93,19 +94,27 @@ class KelDirector : public engine::Ref
     void httpPostGetJson(const std::string& url, const Params& params, JsonCallback callback, void* tag);
     void httpPostGetJson(const std::string& url, JsonCallback callback, void* tag);
     void httpPutGetJson(const std::string& url, const Params& params, JsonCallback callback, void* tag);
-    // Drops every later reply tagged with `tag`.
+    // Drops the replies of every request and download that `tag` has sent so far (and releases their
+    // callbacks now); what the tag sends afterwards is delivered again.
     void cancelHttpRequest(void* tag);
+    // Requests sent and neither answered nor cancelled yet.
+    size_t getPendingRequestCount() const { return pendingRequests.size(); }
     // Runs before the caller's own callback for every JSON reply with that status.
     void setHttpStatusCallback(int status, StatusCallback callback);
+    // Forgets every cookie (the login session), in memory and in the stored jar.
+    void clearCookies();
 
     // Downloads once into the writable directory (reused across runs) and reports the local path; when the
     // file is already there, the callback runs before downloadFile returns. Failures are only logged.
-    void downloadFile(const std::string& url, FileCallback callback);
-    // Shows the downloaded image in the sprite at the sprite's present size, or scaled to `size`.
-    // The sprite is kept alive until the download ends.
-    void downloadSprite(const std::string& url, engine::Sprite* sprite);
-    void downloadSprite(const std::string& url, engine::Sprite* sprite, const engine::Size& size);
-    void downloadData(const std::string& url, DataCallback callback);
+    // `owner` (usually `this`) or null: cancelHttpRequest(owner) drops the callback.
+    void downloadFile(const std::string& url, FileCallback callback, void* owner = nullptr);
+    // Shows the downloaded image in the sprite at the sprite's present size, or scaled to `size`. The
+    // sprite is kept alive until the download ends; a file that is no picture is deleted from the cache
+    // and leaves the sprite as it was.
+    void downloadSprite(const std::string& url, engine::Sprite* sprite, void* owner = nullptr);
+    void downloadSprite(const std::string& url, engine::Sprite* sprite, const engine::Size& size,
+                        void* owner = nullptr);
+    void downloadData(const std::string& url, DataCallback callback, void* owner = nullptr);
     // Local cache path of a download URL (as the caller passes it).
     std::string getDownloadCachePath(const std::string& url) const;
 
@@ -127,9 +136,19 @@ class KelDirector : public engine::Ref
     std::string buildGetUrl(const std::string& url) const;
     void deliverState(engine::WebSocket* ws, int state);
 
+    void forgetDownload(unsigned long taskId);
+
     std::string httpBaseUrl;
-    std::vector<void*> pendingRequests;
+    // Requests whose replies are still wanted, by request id. An entry leaves on delivery or when its tag
+    // is cancelled, so a new object at the address of a cancelled one never receives the old replies.
+    struct PendingRequest {
+        const void* tag;  // null: never cancelled
+        HttpCallback callback;
+    };
+    std::map<unsigned long, PendingRequest> pendingRequests;
+    unsigned long nextRequestId = 1;
     std::vector<engine::Downloader::TaskPtr> liveDownloads;
+    std::map<unsigned long, const void*> downloadOwners;  // by task id, for downloads with an owner
     std::map<engine::WebSocket*, std::unique_ptr<WebSocketCallback>> socketCallbacks;
     std::map<int, StatusCallback> httpStatusCallbacks;
     std::shared_ptr<engine::Downloader> downloader;

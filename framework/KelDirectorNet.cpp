@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sodium.h>
+
+#include "engine/assets/Texture2D.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/base/Base64.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
@@ -32,6 +36,7 @@ void KelDirector::initNetwork() {
     engine::HttpClient::getInstance()->enableCookies(nullptr);
     downloader = engine::Downloader::create();
     downloader->setOnFileTaskSuccess([this](const engine::DownloadTask& task) {
+        forgetDownload(task.id);
         auto it = std::find_if(liveDownloads.begin(), liveDownloads.end(),
                                [&](const engine::Downloader::TaskPtr& t) { return t->id == task.id; });
         if (it == liveDownloads.end()) {
@@ -48,6 +53,7 @@ void KelDirector::initNetwork() {
     });
     downloader->setOnDataTaskSuccess(
         [this](const engine::DownloadTask& task, std::vector<unsigned char>& data) {
+            forgetDownload(task.id);
             auto cb = dataCallbacks.find(task.id);
             if (cb == dataCallbacks.end()) return;
             DataCallback callback = std::move(cb->second);
@@ -61,6 +67,7 @@ void KelDirector::initNetwork() {
     });
     downloader->setOnTaskError(
         [this](const engine::DownloadTask& task, int code, int, const std::string& message) {
+            forgetDownload(task.id);
             if (task.storagePath.empty()) {
                 dataCallbacks.erase(task.id);
                 engine::log("downloadData onTaskError");
@@ -79,16 +86,21 @@ void KelDirector::releaseNetwork() {
     downloader.reset();
     pendingRequests.clear();
     liveDownloads.clear();
+    downloadOwners.clear();
     fileCallbacks.clear();
     dataCallbacks.clear();
     socketCallbacks.clear();
     httpStatusCallbacks.clear();
 }
 
+void KelDirector::forgetDownload(unsigned long taskId) {
+    downloadOwners.erase(taskId);
+}
+
 // ---- HTTP ----
 
 std::string KelDirector::buildGetUrl(const std::string& url) const {
-    if (startsWith(url, "http://")) return url;
+    if (startsWith(url, "http://") || startsWith(url, "https://")) return url;
     return httpBaseUrl + url;
 }
 
@@ -99,16 +111,20 @@ void KelDirector::sendRequest(engine::HttpRequest::Type type, const std::string&
     request->setUrl(url);
     if (type != engine::HttpRequest::Type::GET) request->setRequestData(body.data(), body.size());
     request->setUserData(tag);
-    // Every reply passes the tag check, so none reaches a screen that cancelled its requests.
-    request->setResponseCallback(
-        [this, callback](engine::HttpClient* client, engine::HttpResponse* response) {
-            void* t = response->getHttpRequest()->getUserData();
-            if (t && std::find(pendingRequests.begin(), pendingRequests.end(), t) == pendingRequests.end()) {
-                engine::log("invalid target  %p", t);
-                return;
-            }
-            if (callback) callback(client, response);
-        });
+    // The callback waits here, not in the request, so that cancelling releases it at once. Every reply
+    // passes the id check, so none reaches an object that cancelled its requests.
+    const unsigned long id = nextRequestId++;
+    pendingRequests[id] = PendingRequest{tag, std::move(callback)};
+    request->setResponseCallback([this, id, tag](engine::HttpClient* client, engine::HttpResponse* response) {
+        auto it = pendingRequests.find(id);
+        if (it == pendingRequests.end()) {
+            engine::log("invalid target  %p", tag);
+            return;
+        }
+        HttpCallback callback = std::move(it->second.callback);
+        pendingRequests.erase(it);
+        if (callback) callback(client, response);
+    });
     // The body, which may hold passwords, is never logged.
     switch (type) {
         case engine::HttpRequest::Type::GET:
@@ -122,7 +138,6 @@ void KelDirector::sendRequest(engine::HttpRequest::Type type, const std::string&
             break;
     }
     engine::HttpClient::getInstance()->send(request.get());
-    if (tag) pendingRequests.push_back(tag);
 }
 
 void KelDirector::httpGet(const std::string& url, const Params& params, HttpCallback callback, void* tag) {
@@ -193,8 +208,47 @@ void KelDirector::httpPutGetJson(const std::string& url, const Params& params, J
 }
 
 void KelDirector::cancelHttpRequest(void* tag) {
-    pendingRequests.erase(std::remove(pendingRequests.begin(), pendingRequests.end(), tag),
-                          pendingRequests.end());
+    if (!tag) return;  // untagged requests are always delivered
+    // Callbacks are moved out first and released last: releasing one may free objects that call in here.
+    std::vector<HttpCallback> dropped;
+    for (auto it = pendingRequests.begin(); it != pendingRequests.end();) {
+        if (it->second.tag != tag) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(std::move(it->second.callback));
+        it = pendingRequests.erase(it);
+    }
+    std::vector<FileCallback> droppedFiles;
+    std::vector<DataCallback> droppedData;
+    for (auto it = downloadOwners.begin(); it != downloadOwners.end();) {
+        if (it->second != tag) {
+            ++it;
+            continue;
+        }
+        const unsigned long taskId = it->first;
+        it = downloadOwners.erase(it);
+        // The task runs on, so a file still lands in the cache; its end reports "download task invalid".
+        liveDownloads.erase(
+            std::remove_if(liveDownloads.begin(), liveDownloads.end(),
+                           [&](const engine::Downloader::TaskPtr& t) { return t->id == taskId; }),
+            liveDownloads.end());
+        auto file = fileCallbacks.find(taskId);
+        if (file != fileCallbacks.end()) {
+            droppedFiles.push_back(std::move(file->second));
+            fileCallbacks.erase(file);
+        }
+        auto data = dataCallbacks.find(taskId);
+        if (data != dataCallbacks.end()) {
+            droppedData.push_back(std::move(data->second));
+            dataCallbacks.erase(data);
+        }
+    }
+}
+
+void KelDirector::clearCookies() {
+    engine::log("clear cookies");
+    engine::HttpClient::getInstance()->clearCookies();
 }
 
 void KelDirector::setHttpStatusCallback(int status, StatusCallback callback) {
@@ -203,15 +257,37 @@ void KelDirector::setHttpStatusCallback(int status, StatusCallback callback) {
 
 // ---- downloads ----
 
+namespace {
+
+// A file task first writes "<name>.part-<task id>"; with the longest id that must still fit a file name.
+constexpr size_t kMaxCacheName = 255 - sizeof(".part-") + 1 - 20;
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string KelDirector::getDownloadCachePath(const std::string& url) const {
     // Base64 of the URL as given; "/" of its alphabet becomes "_" so that the name is one path component
-    // (the alphabet has no "." either, so it can never climb out of the writable directory).
+    // (the alphabet has no "." either, so it can never climb out of the writable directory). A name too
+    // long for the file system is the SHA-256 of the URL instead; its "-" keeps it apart from every Base64
+    // name.
     std::string name = engine::base64Encode(url);
     std::replace(name.begin(), name.end(), '/', '_');
+    if (name.size() > kMaxCacheName) name = "sha256-" + sha256Hex(url);
     return engine::FileUtils::getInstance()->getWritablePath() + name;
 }
 
-void KelDirector::downloadFile(const std::string& url, FileCallback callback) {
+void KelDirector::downloadFile(const std::string& url, FileCallback callback, void* owner) {
     if (url.empty()) {
         engine::log("downloadfile  empty url");
         return;
@@ -226,53 +302,66 @@ void KelDirector::downloadFile(const std::string& url, FileCallback callback) {
     engine::Downloader::TaskPtr task = downloader->createDownloadFileTask(full, path);
     liveDownloads.push_back(task);
     fileCallbacks[task->id] = std::move(callback);
+    if (owner) downloadOwners[task->id] = owner;
     engine::log("create task %p", static_cast<const void*>(task.get()));
 }
 
 namespace {
 
-// Sets the downloaded picture; false (logged) when it cannot be shown.
+// Shows the downloaded picture in the sprite and gives its size in `shown`. A file that is not a picture
+// (a 2xx error page, say) is deleted, so that the next request fetches it again, and the sprite is left
+// as it was: false, logged.
 bool showPicture(engine::Sprite* sprite, const std::string& path, engine::Size& shown) {
-    sprite->setTexture(path);
-    shown = sprite->getContentSize();
-    if (static_cast<int>(shown.width) <= 0 || static_cast<int>(shown.height) <= 0) {
+    engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage(path);
+    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) {
         engine::log("downloadSprite: can't show %s", path.c_str());
+        engine::FileUtils::getInstance()->removeFile(path);
         return false;
     }
-    return true;
+    sprite->setTexture(texture);
+    shown = sprite->getContentSize();
+    return static_cast<int>(shown.width) > 0 && static_cast<int>(shown.height) > 0;
 }
 
 }  // namespace
 
-void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite) {
+void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite, void* owner) {
     if (!sprite) return;
     const float width = static_cast<float>(static_cast<int>(sprite->getContentSize().width));
     const float height = static_cast<float>(static_cast<int>(sprite->getContentSize().height));
     engine::RefPtr<engine::Sprite> keep(sprite);  // until the download ends
-    downloadFile(url, [keep, width, height](const std::string& path) {
-        engine::Size shown;
-        if (!showPicture(keep.get(), path, shown)) return;
-        keep->setScaleX(width / shown.width);
-        keep->setScaleY(height / shown.height);
-    });
+    downloadFile(
+        url,
+        [keep, width, height](const std::string& path) {
+            engine::Size shown;
+            if (!showPicture(keep.get(), path, shown)) return;
+            keep->setScaleX(width / shown.width);
+            keep->setScaleY(height / shown.height);
+        },
+        owner);
 }
 
-void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite, const engine::Size& size) {
+void KelDirector::downloadSprite(const std::string& url, engine::Sprite* sprite, const engine::Size& size,
+                                 void* owner) {
     if (!sprite) return;
     engine::RefPtr<engine::Sprite> keep(sprite);
-    downloadFile(url, [keep, size](const std::string& path) {
-        engine::Size shown;
-        if (!showPicture(keep.get(), path, shown)) return;
-        keep->setScaleX(size.width / static_cast<float>(static_cast<int>(shown.width)));
-        keep->setScaleY(size.height / static_cast<float>(static_cast<int>(shown.height)));
-    });
+    downloadFile(
+        url,
+        [keep, size](const std::string& path) {
+            engine::Size shown;
+            if (!showPicture(keep.get(), path, shown)) return;
+            keep->setScaleX(size.width / static_cast<float>(static_cast<int>(shown.width)));
+            keep->setScaleY(size.height / static_cast<float>(static_cast<int>(shown.height)));
+        },
+        owner);
 }
 
-void KelDirector::downloadData(const std::string& url, DataCallback callback) {
+void KelDirector::downloadData(const std::string& url, DataCallback callback, void* owner) {
     const std::string full = buildGetUrl(url);
     engine::log("downloadData %s ", full.c_str());
     engine::Downloader::TaskPtr task = downloader->createDownloadDataTask(full);
     dataCallbacks[task->id] = std::move(callback);
+    if (owner) downloadOwners[task->id] = owner;
 }
 
 // ---- WebSocket ----

@@ -191,6 +191,25 @@ struct HttpClient::Impl {
         });
     }
 
+    void clearCookies() {
+        const std::string path = settings().cookieFile;
+        CURLSH* sh = share;
+        // On the worker, before any transfer submitted after this call starts.
+        worker->post([this, path, sh] {
+            if (sh) {
+                if (CURL* easy = curl_easy_init()) {
+                    curl_easy_setopt(easy, CURLOPT_SHARE, sh);
+                    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing loaded
+                    curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+                    savedJar = currentJar(easy);
+                    curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+                    curl_easy_cleanup(easy);
+                }
+            }
+            if (!path.empty()) ::unlink(path.c_str());
+        });
+    }
+
     static std::string currentJar(CURL* easy) {
         curl_slist* list = nullptr;
         std::string text = "# Netscape HTTP Cookie File\n";
@@ -330,6 +349,10 @@ void HttpClient::enableCookies(const char* cookieFile) {
     s.cookieFile = (cookieFile && *cookieFile) ? std::string(cookieFile)
                                                : FileUtils::getInstance()->getWritablePath() + "cookies.txt";
     m_impl->applyCookies();
+}
+
+void HttpClient::clearCookies() {
+    m_impl->clearCookies();
 }
 
 bool HttpClient::isCookiesEnabled() const {

@@ -31,6 +31,9 @@ class HttpClient {
     // Cookies on, kept in `cookieFile`, or in "<writable dir>/cookies.txt" when null or empty.
     void enableCookies(const char* cookieFile = nullptr);
     bool isCookiesEnabled() const;
+    // Forgets every cookie, in memory and in the cookie file (which is removed). Requests sent afterwards
+    // carry none; an answer already on its way may still set one.
+    void clearCookies();
     const std::string& getCookieFilename() const;
 
     // Seconds. Connect: to establish the connection. Read: the longest silence of the server while the

@@ -5,6 +5,7 @@
 #include "engine/assets/FontCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
 
 namespace engine {
 
@@ -99,6 +100,12 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
         l->relayout();
         return true;
     });
+}
+
+bool Label::isTTFReadable(const std::string& fontFile) {
+    if (fontFile.empty()) return false;
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(fontFile);
+    return !full.empty() && FontCache::getInstance()->faceForPath(full) >= 0;
 }
 
 Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlign,

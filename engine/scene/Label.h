@@ -39,11 +39,14 @@ class Label : public Node {
                                        const Size& dimensions = Size::ZERO,
                                        TextHAlignment hAlign = TextHAlignment::LEFT,
                                        TextVAlignment vAlign = TextVAlignment::TOP);
-    // A missing font file falls back to the default system font (logged); never null.
+    // A missing font file falls back to the default system font (logged); never null. Callers for which a
+    // missing font means no label ask isTTFReadable first.
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 const Size& dimensions = Size::ZERO,
                                 TextHAlignment hAlign = TextHAlignment::LEFT,
                                 TextVAlignment vAlign = TextVAlignment::TOP);
+    // True when `fontFile` (looked up in the search paths) is a font file that can be read.
+    static bool isTTFReadable(const std::string& fontFile);
     // Null when the descriptor cannot load.
     static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
                                    TextHAlignment hAlign = TextHAlignment::LEFT, int maxLineWidth = 0,

@@ -31,6 +31,8 @@ Menu::~Menu() {
 bool Menu::init() {
     Layer::init();
     setAnchorPoint(Vec2(0, 0));
+    // A menu takes touches unless its layer switch is turned off (the layer's own listener claims nothing).
+    setTouchEnabled(true);
     if (!m_listener) {
         m_listener = EventListenerTouchOneByOne::create();
         m_listener->retain();
@@ -80,7 +82,7 @@ MenuItem* Menu::itemForTouch(const Vec2& worldLocation) const {
 }
 
 bool Menu::onTouchBegan(Touch* touch) {
-    if (m_state != State::WAITING || !m_enabled) return false;
+    if (m_state != State::WAITING || !m_enabled || !isTouchEnabled()) return false;
     for (const Node* n = this; n; n = n->getParent())
         if (!n->isVisible()) return false;
     m_selectedItem = itemForTouch(touch->getLocation());

@@ -13,9 +13,9 @@ class Touch;
 // A window-sized layer of MenuItem children that takes touches through the event dispatcher: a one-by-one
 // listener with scene-graph priority that swallows the touches it claims. A touch is claimed when it goes
 // down on an enabled, visible item while the menu and all its ancestors are visible and the menu is
-// enabled; touches elsewhere pass on to the nodes behind. The item under the finger shows pressed while it
-// is held and is activated on release inside. The menu sits at (0, 0) with anchor (0, 0), so items are
-// placed in window coordinates.
+// enabled and touch-enabled (the layer switch, on by default); touches elsewhere pass on to the nodes behind.
+// The item under the finger shows pressed while it is held and is activated on release inside. The menu sits
+// at (0, 0) with anchor (0, 0), so items are placed in window coordinates.
 class Menu : public Layer {
   public:
     enum class State { WAITING, TRACKING_TOUCH };

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextLayout.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ClippingNode.h"
@@ -344,16 +345,23 @@ engine::Label* createLabel(engine::Ref*, const XMLElement* element) {
                                                    fontSize, box, h,
                                                    vAlignNamed(LabelAttributes::valueOf(a.vAlign)));
     }
-    if (contains(texture, ".ttf"))
+    if (contains(texture, ".ttf")) {
+        // No stand-in font: a label whose font cannot be read is not made.
+        if (!engine::Label::isTTFReadable(texture)) {
+            engine::log("Label: can't read font %s", texture.c_str());
+            return nullptr;
+        }
         return engine::Label::createWithTTF(text, texture, fontSize, engine::Size::ZERO, h);
+    }
     if (contains(texture, ".fnt"))
         return engine::Label::createWithBMFont(texture, text, h, 0, engine::Vec2::ZERO);
     if (contains(texture, ".png")) {
-        std::string first = LabelAttributes::textOf(a.firstChar);
+        // The first character, which may take several bytes in UTF-8.
+        const std::vector<uint32_t> first = engine::utf8ToCodepoints(LabelAttributes::textOf(a.firstChar));
         if (first.empty()) return nullptr;
-        engine::Label* label =
-            engine::Label::createWithCharMap(texture, LabelAttributes::intOf(a.charWidth),
-                                             LabelAttributes::intOf(a.charHeight), (unsigned char)first[0]);
+        engine::Label* label = engine::Label::createWithCharMap(texture, LabelAttributes::intOf(a.charWidth),
+                                                                LabelAttributes::intOf(a.charHeight),
+                                                                static_cast<int>(first[0]));
         if (label) label->setString(text);
         return label;
     }

@@ -20,6 +20,7 @@ void ConfirmController::enterStage() {
     KelController::enterStage();
     if (!m_reader) return;
     engine::Node* root = getOwner();
+    makeModal(root, m_modal);
     if (const std::string* text = dialogText(root))
         if (engine::Label* msg = m_reader->getLabel("msg")) msg->setString(*text);
     // The callback is taken before the dialog goes, so removing it cannot invalidate the callback.

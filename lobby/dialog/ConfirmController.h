@@ -17,6 +17,9 @@ class ConfirmController : public KelController {
 
     DialogCallback m_okCallback;
     DialogCallback m_cancelCallback;
+
+  private:
+    bool m_modal = false;
 };
 
 }  // namespace kel

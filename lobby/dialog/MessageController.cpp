@@ -29,6 +29,13 @@ const std::string* dialogText(engine::Node* root) {
     return static_cast<const std::string*>(root->getUserData());
 }
 
+void makeModal(engine::Node* root, bool& installed) {
+    if (!root || installed) return;
+    // The listener lives as long as the root; leaving the stage only pauses it.
+    KelDirector::enableDialogMode(root, engine::Rect(), false);
+    installed = true;
+}
+
 void MessageController::show(engine::Node* parent, const std::string& text, DialogCallback callback) {
     engine::log("show message %s", text.c_str());
     engine::Node* root = addTextDialog(parent, "layout/message.kel", text);

@@ -33,5 +33,8 @@ class MessageController : public KelController {
 engine::Node* addTextDialog(engine::Node* parent, const std::string& path, const std::string& text);
 // The text handed to a dialog by addTextDialog, or null.
 const std::string* dialogText(engine::Node* root);
+// Makes a dialog modal: while `root` is on the stage it claims every touch that its own widgets do not,
+// inside and outside its panel, so nothing underneath is pressed. Once per root (`installed` remembers).
+void makeModal(engine::Node* root, bool& installed);
 
 }  // namespace kel

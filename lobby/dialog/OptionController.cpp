@@ -4,6 +4,7 @@
 #include "engine/io/UserDefault.h"
 #include "framework/KelDirector.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
 
 namespace kel {
 
@@ -12,6 +13,7 @@ KEL_REGISTER_CLASS(OptionController)
 void OptionController::enterStage() {
     KelController::enterStage();
     engine::log("OptionController onenter ");
+    makeModal(getOwner(), m_modal);
     if (!m_reader) return;
     std::vector<engine::Node*> boxes;
     if (engine::Node* holder = m_reader->getNode("checkboxes")) boxes = holder->getChildren();

@@ -18,6 +18,9 @@ class OptionController : public KelController {
 
     engine::ui::Slider* m_musicSlider = nullptr;
     engine::ui::Slider* m_effectSlider = nullptr;
+
+  private:
+    bool m_modal = false;
 };
 
 }  // namespace kel

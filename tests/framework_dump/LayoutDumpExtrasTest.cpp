@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FontCache.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
@@ -88,6 +89,8 @@ class LayoutDumpTest : public ::testing::Test {
         writePng("font.png", 64, 64);
         writePng("big.png", 30, 40);
         writePng("digits.png", 200, 30);  // ten cells of 20 x 30
+        fs::copy_file(FontCache::defaultFontPath(), scratch() + "title.ttf",
+                      fs::copy_options::overwrite_existing);
         FileUtils::getInstance()->setSearchPaths({scratch()});
         TextureCache::getInstance()->removeAllTextures();
         SpriteFrameCache::getInstance()->removeSpriteFrames();
@@ -171,7 +174,7 @@ TEST_F(LayoutDumpTest, DisplayObjects) {
         {"system", "fontSize", "25"},
         {"system", "firstChar", "null"},
         {"ttf", "labelType", R"("ttf")"},
-        {"ttf", "fontName", R"("fonts/missing.ttf")"},
+        {"ttf", "fontName", R"("title.ttf")"},
         {"ttf", "fontSize", "0"},
         {"bmfont", "labelType", R"("bmfont")"},
         {"bmfont", "fontSize", "20"},
@@ -238,7 +241,7 @@ TEST_F(LayoutDumpTest, DisplayObjects) {
         {"draw", "primitives", "2"},
     });
     // Elements that produce nothing: no image or font to build the label from, a skipped toggle child.
-    for (const char* absent : {"noBmfont", "noMap", "jpeg", "skipped"}) {
+    for (const char* absent : {"noTtf", "noBmfont", "noMap", "jpeg", "skipped"}) {
         SCOPED_TRACE(absent);
         EXPECT_EQ(node(absent), nullptr);
     }

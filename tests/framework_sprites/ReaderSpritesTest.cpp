@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/assets/FontCache.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
@@ -53,6 +54,8 @@ class ReaderSpritesTest : public ::testing::Test {
         writePng("dot.png", 8, 8);
         writePng("big.png", 30, 40);
         writePng("digits.png", 200, 30);  // ten cells of 20 x 30
+        fs::copy_file(FontCache::defaultFontPath(), scratch() + "font.ttf",
+                      fs::copy_options::overwrite_existing);
         FileUtils::getInstance()->setSearchPaths({scratch()});
         TextureCache::getInstance()->removeAllTextures();
         SpriteFrameCache::getInstance()->removeSpriteFrames();

@@ -11,6 +11,7 @@
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/Slider.h"
 #include "framework/KelDirector.h"
@@ -201,4 +202,44 @@ TEST_F(DialogTest, OptionsBindSlidersToVolumesAndBoxesToSettings) {
     EXPECT_FALSE(dynamic_cast<ui::CheckBox*>(find(again, "enable_vibrate"))->isSelected());
     EXPECT_TRUE(dynamic_cast<ui::CheckBox*>(find(again, "enable_recvmesg"))->isSelected());
     EXPECT_EQ(dynamic_cast<ui::Slider*>(find(again, "music_value"))->getPercent(), 0);
+}
+
+TEST_F(DialogTest, ModalDialogsKeepTouchesFromTheScreenBelow) {
+    // The screen below: one button under the middle of the panel, one in a corner outside it.
+    int clicks = 0;
+    auto addButton = [&](Vec2 at) {
+        auto* b = ui::Button::create("images/dialog/button.png");
+        b->setPosition(at);
+        b->addClickEventListener([&](Ref*) { ++clicks; });
+        scene->addChild(b);
+        return b;
+    };
+    ui::Button* under = addButton(Vec2(480, 320));
+    ui::Button* corner = addButton(Vec2(60, 40));
+    struct Case {
+        const char* layout;
+        const char* root;
+        bool modal;
+    } cases[] = {
+        {"layout/confirm.kel", "confirmDialog", true},
+        {"layout/option.kel", "optionDialog", true},
+        {"layout/message.kel", "messageDialog", true},  // the tap closes it, and goes no further
+        {"layout/tip.kel", "tipRoot", false},           // a passing note blocks nothing
+    };
+    for (const Case& c : cases) {
+        for (ui::Button* target : {under, corner}) {
+            clicks = 0;
+            Node* root = kel::KelDirector::getInstance()->addNode(scene, c.layout, nullptr);
+            ASSERT_NE(root, nullptr) << c.layout;
+            tap(target);
+            EXPECT_EQ(clicks, c.modal ? 0 : 1)
+                << c.layout << (target == under ? " over the panel" : " corner");
+            if (Node* left = find(scene, c.root)) left->removeFromParent();
+            frames(1);
+        }
+    }
+    // With the dialogs gone the buttons work again.
+    clicks = 0;
+    tap(under);
+    EXPECT_EQ(clicks, 1);
 }

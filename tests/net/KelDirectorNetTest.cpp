@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "NetFixture.h"
+#include "DirectorNetFixture.h"
 #include "engine/base/Base64.h"
 #include "engine/scene/Sprite.h"
 #include "framework/JsonUtil.h"
@@ -12,110 +12,29 @@
 #include "support/GamePeer.h"
 #include "support/LobbyPeer.h"
 
-using kel::KelDirector;
-
-namespace {
-
-uint32_t crc32(const std::string& data) {
-    uint32_t c = 0xffffffffu;
-    for (unsigned char b : data) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-std::string be32(uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-}
-
-std::string chunk(const char* type, const std::string& data) {
-    std::string body = std::string(type, 4) + data;
-    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc32(body));
-}
-
-// A grey RGB PNG of the given size (zlib "stored" blocks, so no compressor is needed).
-std::string makePng(int w, int h) {
-    std::string raw;
-    for (int y = 0; y < h; ++y)
-        raw += '\0' + std::string(static_cast<size_t>(w) * 3, '\x80');
-    std::string z = "\x78\x01";
-    for (size_t off = 0; off < raw.size() || off == 0;) {
-        size_t n = std::min<size_t>(65535, raw.size() - off);
-        bool last = off + n == raw.size();
-        z += static_cast<char>(last ? 1 : 0);
-        z += static_cast<char>(n & 0xff);
-        z += static_cast<char>(n >> 8);
-        z += static_cast<char>(~n & 0xff);
-        z += static_cast<char>((~n >> 8) & 0xff);
-        z += raw.substr(off, n);
-        off += n;
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;
-    for (unsigned char ch : raw) {
-        a = (a + ch) % 65521;
-        b = (b + a) % 65521;
-    }
-    z += be32((b << 16) | a);
-    std::string ihdr = be32(w) + be32(h) + std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
-}
-
-struct JsonResult {
-    bool done = false;
-    int code = 0;
-    std::string text;  // the document written out, "" when null
-};
-
-KelDirector::JsonCallback into(JsonResult& r) {
-    return [&r](int code, rapidjson::Document& doc) {
-        r.done = true;
-        r.code = code;
-        r.text = doc.IsNull() ? "" : kel::JsonUtil::docToString(doc);
-    };
-}
-
-class KelDirectorNetTest : public NetFixture {
-  protected:
-    void SetUp() override {
-        NetFixture::SetUp();
-        director = KelDirector::getInstance();
-        director->setHttpBaseUrl(peer.url());
-    }
-    void TearDown() override {
-        director->setHttpStatusCallback(403, nullptr);
-        director->cancelHttpRequest(this);
-        NetFixture::TearDown();
-    }
-    test::LobbyPeer peer;
-    KelDirector* director = nullptr;
-};
-
-}  // namespace
-
 TEST_F(KelDirectorNetTest, GetUrlBuildingAndQueryInKeyOrder) {
     peer.route("GET", "/rest/GameService/zone_address", test::Reply{200, "{}"});
     peer.route("GET", "/abs", test::Reply{200, "{}"});
-    peer.route("GET", "/https://cdn.example/x", test::Reply{200, "{}"});
+    ASSERT_TRUE(test::makeSelfSignedCertificate(m_dir));
+    test::LobbyPeer secure(m_dir + "cert.pem", m_dir + "key.pem");
+    secure.route("GET", "/x", test::Reply{200, "{}"});
+    engine::HttpClient::getInstance()->setSslCaFile(m_dir + "cert.pem");
     JsonResult rel, abs, sec, query;
     director->httpGetJson("/rest/GameService/zone_address", into(rel), this);
     // An absolute "http://" URL is used as it is, whatever the base URL.
     director->setHttpBaseUrl("http://127.0.0.1:" + std::to_string(test::unusedPort()));
     director->httpGetJson(peer.url() + "/abs", into(abs), this);
-    // Any other text gets the base URL in front, a "https://" URL included.
-    director->setHttpBaseUrl(peer.url() + "/");
-    director->httpGetJson("https://cdn.example/x", into(sec), this);
+    // So is a "https://" one (a secure portrait address, say).
+    director->httpGetJson(secure.url() + "/x", into(sec), this);
     director->setHttpBaseUrl(peer.url());
     director->httpGetJson("/rest/GameService/zone_address", {{"zone", "b c"}, {"a", "x&y=z"}, {"m", ""}},
                           into(query), this);
     ASSERT_TRUE(test::pumpUntil([&] { return rel.done && abs.done && sec.done && query.done; }));
+    engine::HttpClient::getInstance()->setSslCaFile("");
     EXPECT_EQ(rel.code, 200);
     EXPECT_EQ(abs.code, 200);
     EXPECT_EQ(sec.code, 200);
-    EXPECT_EQ(peer.requests("/https://cdn.example/x").size(), 1u);
+    EXPECT_EQ(secure.requests("/x").size(), 1u);
     auto zone = peer.requests("/rest/GameService/zone_address");
     ASSERT_EQ(zone.size(), 2u);
     if (zone[0].query.empty()) std::swap(zone[0], zone[1]);  // the two may arrive in either order
@@ -124,7 +43,7 @@ TEST_F(KelDirectorNetTest, GetUrlBuildingAndQueryInKeyOrder) {
     EXPECT_EQ(zone[0].queryParams.at("a"), "x&y=z");
     EXPECT_TRUE(logged("GET " + peer.url() + "/rest/GameService/zone_address"));
     EXPECT_TRUE(logged("GET " + peer.url() + "/abs"));
-    EXPECT_TRUE(logged("GET " + peer.url() + "/https://cdn.example/x"));
+    EXPECT_TRUE(logged("GET " + secure.url() + "/x"));
     EXPECT_TRUE(logged("GET " + peer.url() + "/rest/GameService/zone_address?a=x%26y%3Dz&m=&zone=b%20c"));
 }
 
