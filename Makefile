@@ -29,7 +29,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 run: build
-	$(BUILD_DIR)/app/kelpoker $(RUN_ARGS)
+	@bash scripts/run.sh $(BUILD_DIR) $(RUN_ARGS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/DesktopPlatformSide.h"
+
 #include "data/KelManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -35,6 +37,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
     director->setDefaultTexturePixelFormat(engine::TexturePixelFormat::RGBA8888);
+    // Without a phone's Java side, the desktop answers the platform's names itself.
+    DesktopPlatformSide::installUnlessJavaSide();
     kel::KelDirector::getInstance()->runScene(kFirstLayout);
     registerNativeFunctions();
     return true;

@@ -1,5 +1,7 @@
 #include "app/DesktopHost.h"
 
+#include "app/DesktopPlatformSide.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -191,6 +193,8 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
         engine::log("kelpoker: start-up failed");
         return 1;
     }
+    // In a window, addresses open in the desktop's browser; headless they are only recorded.
+    if (auto* side = DesktopPlatformSide::installed()) side->setOpener(DesktopPlatformSide::openWithXdgOpen);
     SDL_Window* window = renderer->getWindow();
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);

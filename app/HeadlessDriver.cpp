@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/DesktopPlatformSide.h"
 #include "engine/core/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/render/OffscreenTarget.h"
@@ -182,6 +183,7 @@ std::string HeadlessDriver::dispatch(const std::vector<std::string>& a, const st
     if (c == "dump") return cmdDump(a);
     if (c == "shot") return cmdShot(a);
     if (c == "call") return cmdCall(a, line);
+    if (c == "platform") return cmdPlatform(a, line);
     if (c == "expect") return cmdExpect(a, line);
     if (c == "quit") {
         m_quit = true;
@@ -343,6 +345,22 @@ std::string HeadlessDriver::cmdCall(const std::vector<std::string>& a, const std
     if (!f->containsFunction(a[1])) return fail("no function " + a[1]);
     std::string result = f->invoke(a[1], a.size() > 2 ? restAfter(line, 2) : std::string());
     return result.empty() ? "ok" : "ok " + result;
+}
+
+std::string HeadlessDriver::cmdPlatform(const std::vector<std::string>& a, const std::string& line) {
+    DesktopPlatformSide* side = DesktopPlatformSide::installed();
+    if (!side) return fail("no desktop platform side");
+    if (a.size() == 2 && a[1] == "opened") {
+        const auto& opened = side->openedAddresses();
+        return "ok " + std::to_string(opened.size()) + (opened.empty() ? "" : " " + opened.back());
+    }
+    DesktopPlatformSide::Script script;
+    if (a.size() < 3 || !DesktopPlatformSide::parseMode(a[2], script.mode))
+        return fail("usage: platform NAME answer|fail|cancel|silent [TEXT], or platform opened");
+    if (!side->hasFeature(a[1])) return fail("the desktop platform has no " + a[1]);
+    if (a.size() > 3) script.text = restAfter(line, 3);
+    side->setScript(a[1], script);
+    return "ok";
 }
 
 std::string HeadlessDriver::cmdExpect(const std::vector<std::string>& a, const std::string& line) {

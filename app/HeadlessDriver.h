@@ -27,6 +27,8 @@ class Node;
 //   dump [NAME]            the running scene's tree, or the node's subtree, as one line of JSON
 //   shot FILE.png          render the running scene offscreen into a PNG
 //   call NAME ARGUMENT     invoke a named function of the bridge; answers "ok RESULT"
+//   platform NAME MODE [TEXT]  script the desktop platform side for NAME: answer (TEXT replaces the default
+//                          answer), fail, cancel or silent; "platform opened" answers "ok COUNT [LAST]"
 //   expect NAME PROP VALUE fail unless the node's property (a dump key or a key of its "extra") has VALUE
 //   quit                   stop reading commands
 class HeadlessDriver {
@@ -63,6 +65,7 @@ class HeadlessDriver {
     std::string cmdDump(const std::vector<std::string>& a);
     std::string cmdShot(const std::vector<std::string>& a);
     std::string cmdCall(const std::vector<std::string>& a, const std::string& line);
+    std::string cmdPlatform(const std::vector<std::string>& a, const std::string& line);
     std::string cmdExpect(const std::vector<std::string>& a, const std::string& line);
 
     engine::LogHook m_previousHook;

@@ -2,14 +2,17 @@
 // no window and executes driver commands (see app/HeadlessDriver.h and the README's "Headless driver").
 //
 //   kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless] [--script FILE]
-//            [--log FILE] [--frames N]
+//            [--log FILE] [--frames N] [--server URL]
 //
 // Headless start-up runs N frames (default 3) with a fixed step until the first layout is on the stage,
 // then the commands; the exit status is non-zero when start-up or any command failed.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,7 +31,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless]\n"
-                 "                [--script FILE] [--log FILE] [--frames N]\n");
+                 "                [--script FILE] [--log FILE] [--frames N] [--server URL]\n");
     return 2;
 }
 
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
             script = argv[++i];
         } else if (a == "--log" && more) {
             logFile = argv[++i];
+        } else if (a == "--server" && more) {
+            ::setenv("KELPOKER_SERVER", argv[++i], 1);
         } else {
             return usage();
         }
@@ -97,6 +102,15 @@ int main(int argc, char** argv) {
         if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
     }
 
+    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else the game prints
+    // there (the bridge names each function it runs) goes to standard error instead.
+    std::cout.flush();
+    std::fflush(stdout);
+    int answerFd = ::dup(STDOUT_FILENO);
+    __gnu_cxx::stdio_filebuf<char> answerBuf(answerFd, std::ios::out);
+    std::ostream answers(&answerBuf);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+
     if (app.runFrames(frames, 1.0f / 60) < 0) {
         engine::log("kelpoker: start-up failed");
         return 1;
@@ -116,10 +130,10 @@ int main(int argc, char** argv) {
             engine::log("kelpoker: can't read script %s", script.c_str());
             return 1;
         }
-        failed = driver.run(in, std::cout);
+        failed = driver.run(in, answers);
     } else {
-        failed = driver.run(std::cin, std::cout);
+        failed = driver.run(std::cin, answers);
     }
-    std::cout.flush();
+    answers.flush();
     return failed > 0 ? 1 : 0;
 }

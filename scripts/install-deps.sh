@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev rapidjson-dev libcurl4-openssl-dev libboost-dev libssl-dev
-  libstb-dev libfreetype-dev zlib1g-dev
+  libstb-dev libfreetype-dev zlib1g-dev libgif-dev  # libgif: artgen writes the emoticon GIFs
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-wqy-microhei
   xvfb xdotool  # the windowed host test (tests/driver), skipped without them
   libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl

@@ -8,6 +8,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/GifSprite.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/MenuItem.h"
@@ -97,6 +98,13 @@ void writeSprite(const engine::Sprite* s, Value& e, Alloc& a) {
     e.AddMember("texture", str(shownName(s->getSpriteFrame(), s->getTexture()), a), a);
     e.AddMember("flipX", s->isFlippedX(), a);
     e.AddMember("flipY", s->isFlippedY(), a);
+}
+
+// An animated picture: its file, how many frames it has and which one shows.
+void writeGifSprite(const engine::GifSprite* g, Value& e, Alloc& a) {
+    e.AddMember("texture", str(resourceName(g->getFilePath()), a), a);
+    e.AddMember("frames", unsigned(g->getFrameCount()), a);
+    e.AddMember("frame", unsigned(g->getCurrentFrame()), a);
 }
 
 void writeScale9Sprite(const engine::Scale9Sprite* s, Value& e, Alloc& a) {
@@ -399,6 +407,7 @@ void writeWebView(const WebView* w, Value& e, Alloc& a) {
 
 void registerLayoutDumpExtras() {
     add<engine::Sprite>("Sprite", writeSprite);
+    add<engine::GifSprite>("GifSprite", writeGifSprite);
     add<engine::Scale9Sprite>("Scale9Sprite", writeScale9Sprite);
     add<engine::Label>("Label", writeLabel);
     for (const char* type : {"MenuItemLabel", "MenuItemFont", "MenuItemAtlasFont"})

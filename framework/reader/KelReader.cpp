@@ -116,6 +116,7 @@ const std::unordered_map<std::string_view, KelReader::ElementEntry>& KelReader::
         {"LayerGradient", {&KelReader::parseLayerGradient, C::Produced}},
         {"Sprite", {&KelReader::parseSprite, C::Produced}},
         {"Scale9Sprite", {&KelReader::parseScale9Sprite, C::Produced}},
+        {"GifSprite", {&KelReader::parseGifSprite, C::Produced}},
         {"Label", {&KelReader::parseLabel, C::Produced}},
         {"LabelAtlas", {&KelReader::parseLabelAtlas, C::Produced}},
         {"Menu", {&KelReader::parseMenu, C::Produced}},

@@ -22,6 +22,7 @@ class XMLElement;
 namespace engine {
 class Label;
 class ParallaxNode;
+class PhysicsBody;
 class ProgressTimer;
 class Scene;
 class Sprite;
@@ -100,7 +101,7 @@ class KelReader : public engine::Ref {
     void recordName(const std::string& name, engine::Ref* object) { m_names[name] = object; }
     void recordTag(int tag, engine::Ref* object) { m_tags[tag] = object; }
 
-    // The element table: the 77 element names and their parse operations.
+    // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
 
     // ---- nodes (KelReaderNodes.cpp) ----
@@ -119,6 +120,7 @@ class KelReader : public engine::Ref {
     engine::Ref* parseLayerGradient(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseSprite(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseScale9Sprite(engine::Ref* parent, const XMLElement* element);
+    engine::Ref* parseGifSprite(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseLabel(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseLabelAtlas(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseMenu(engine::Ref* parent, const XMLElement* element);
@@ -180,6 +182,10 @@ class KelReader : public engine::Ref {
     engine::Ref* parseJointRotaryLimit(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseJointRotarySpring(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseJointSpring(engine::Ref* parent, const XMLElement* element);
+    // The bodies a joint joins: what the tag table has under the tag, a body or a node's body; for body A,
+    // the parent context's when the tag names neither a body nor a node.
+    engine::PhysicsBody* getBodyA(engine::Ref* parent, int tag);
+    engine::PhysicsBody* getBodyB(int tag);
     // The "physicsDebug" attribute of "Scene": None, Shape, Joint, Contact or All.
     void applyPhysicsDebug(engine::Scene* scene, const char* mode);
 

@@ -1,0 +1,80 @@
+#include "lobby/login/LoginAccountController.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/UserDefault.h"
+#include "framework/KelDirector.h"
+#include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
+#include "lobby/login/LoginCredentials.h"
+#include "lobby/login/LoginFields.h"
+#include "lobby/login/LoginRequests.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(LoginAccountController)
+
+void LoginAccountController::enterStage() {
+    KelController::enterStage();
+    // The dialog takes every touch over the screen beneath it.
+    makeModal(getOwner(), modal);
+    username = engine::UserDefault::getInstance()->getStringForKey(LoginCredentials::kAccountUsername, "");
+    password = LoginCredentials::readPassword(LoginCredentials::kAccountPassword);
+    if (m_reader) waiting = dynamic_cast<engine::Node*>(m_reader->getRef("waiting"));
+    setWaiting(false);
+
+    usernameField = setUpLoginField(m_reader, "username", "输入用户名", username, false, this);
+    passwordField = setUpLoginField(m_reader, "password", "输入密码", password, true, this);
+    if (auto* login = m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef("login")) : nullptr)
+        login->addClickEventListener([this](engine::Ref*) { onLoginClicked(); });
+}
+
+void LoginAccountController::onLoginClicked() {
+    std::string name = fieldText(usernameField.get());
+    std::string secret = fieldText(passwordField.get());
+    if (name.empty()) {
+        MessageController::show(getOwner(), "用户名称不可空!");
+    } else if (secret.empty()) {
+        MessageController::show(getOwner(), "密码不可空!");
+    } else {
+        engine::Director::getInstance()->resume();
+        setWaiting(true);
+        username = name;
+        password = secret;
+        loginAccount();
+    }
+}
+
+void LoginAccountController::loginAccount() {
+    if (!canLogin) return;
+    canLogin = false;
+    LoginRequests::loginAccount(
+        username, password,
+        [this](int status, rapidjson::Document& doc) {
+            engine::log("result %d", status);
+            canLogin = true;
+            if (status == 200) {
+                engine::UserDefault::getInstance()->setStringForKey(LoginCredentials::kAccountUsername,
+                                                                    username);
+                LoginCredentials::writePassword(LoginCredentials::kAccountPassword, password);
+                LoginRequests::enterLobby(doc);
+            } else {
+                setWaiting(false);
+                MessageController::show(getOwner(), LoginRequests::loginFailureText(status));
+            }
+        },
+        this);
+}
+
+void LoginAccountController::setWaiting(bool shown) {
+    if (engine::Node* node = waiting.get()) node->setVisible(shown);
+}
+
+void LoginAccountController::leaveStage() {
+    KelController::leaveStage();
+    KelDirector::getInstance()->cancelHttpRequest(this);
+    for (auto* field : {usernameField.get(), passwordField.get()})
+        if (field && field->getDelegate() == this) field->setDelegate(nullptr);
+}
+
+}  // namespace kel

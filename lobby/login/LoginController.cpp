@@ -1,0 +1,113 @@
+#include "lobby/login/LoginController.h"
+
+#include "engine/base/Log.h"
+#include "engine/ui/Widget.h"
+#include "framework/JsonUtil.h"
+#include "framework/KelDirector.h"
+#include "framework/bridge/FunctionFactory.h"
+#include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
+#include "lobby/login/LoginCredentials.h"
+#include "lobby/login/LoginRequests.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(LoginController)
+
+namespace {
+// The second word tells the platform side what the authorisation is for.
+constexpr const char* kWeixinLoginRequest = "login kelpoker_login";
+
+engine::ui::Widget* widget(KelReader* reader, const char* name) {
+    return reader ? dynamic_cast<engine::ui::Widget*>(reader->getRef(name)) : nullptr;
+}
+}  // namespace
+
+void LoginController::enterStage() {
+    KelController::enterStage();
+    auto* bridge = fn::FunctionFactory::getInstance();
+    bool weixinInstalled = bridge->invoke("weixin", "checkInstalled") == "true";
+    bridge->addFunction(
+        "weixin_callback", [this](std::string text) { return onWeixinCallback(text); }, this);
+
+    if (m_reader) waiting = dynamic_cast<engine::Node*>(m_reader->getRef("waiting"));
+    setWaiting(false);
+
+    if (auto* guest = widget(m_reader, "guestBtn")) {
+        guest->addClickEventListener([this](engine::Ref*) {
+            setWaiting(true);
+            if (!canLogin) return;
+            canLogin = false;
+            loginGuest("");
+        });
+    }
+    if (auto* weixin = widget(m_reader, "weixinBtn")) {
+        weixin->setVisible(weixinInstalled);
+        weixin->addClickEventListener(
+            [](engine::Ref*) { fn::FunctionFactory::getInstance()->invoke("weixin", kWeixinLoginRequest); });
+    }
+    if (auto* phone = widget(m_reader, "phoneBtn")) {
+        phone->setVisible(true);
+        phone->addClickEventListener([this](engine::Ref*) {
+            KelDirector::getInstance()->addNode(getOwner(), "layout/login_phone.kel", nullptr);
+        });
+    }
+    if (auto* name = widget(m_reader, "nameBtn")) {
+        name->addClickEventListener([this](engine::Ref*) {
+            KelDirector::getInstance()->addNode(getOwner(), "layout/login_account.kel", nullptr);
+        });
+    }
+}
+
+std::string LoginController::onWeixinCallback(const std::string& text) {
+    setWaiting(false);
+    std::vector<std::string> words = fn::Function::splitString(text, " ");
+    if (words.size() >= 2 && words[0] == "weixinLoginSuccess") loginWeixin(words[1]);
+    return std::string();
+}
+
+void LoginController::loginGuest(std::string) {
+    std::string name, password;
+    LoginCredentials::guestLogin(name, password);
+    LoginRequests::loginGuest(
+        name, password,
+        [this](int status, rapidjson::Document& doc) {
+            engine::log("result %d", status);
+            canLogin = true;
+            if (status == 200) {
+                LoginCredentials::rememberGuest(JsonUtil::getString(&doc, "name"));
+                LoginRequests::enterLobby(doc);
+            } else {
+                setWaiting(false);
+                MessageController::show(getOwner(), LoginRequests::kNetworkFailure);
+            }
+        },
+        this);
+}
+
+void LoginController::loginWeixin(std::string code) {
+    LoginRequests::loginWeixin(
+        code,
+        [this](int status, rapidjson::Document& doc) {
+            engine::log("result %d", status);
+            if (status == 200) {
+                LoginRequests::enterLobby(doc);
+            } else {
+                setWaiting(false);
+                MessageController::show(getOwner(), LoginRequests::kNetworkFailure);
+            }
+        },
+        this);
+}
+
+void LoginController::setWaiting(bool shown) {
+    if (engine::Node* node = waiting.get()) node->setVisible(shown);
+}
+
+void LoginController::leaveStage() {
+    KelController::leaveStage();
+    KelDirector::getInstance()->cancelHttpRequest(this);
+    fn::FunctionFactory::getInstance()->removeFunction("weixin_callback", this);
+}
+
+}  // namespace kel

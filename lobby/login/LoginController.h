@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/WeakPtr.h"
+#include "framework/KelController.h"
+
+namespace engine {
+class Node;
+}
+
+namespace kel {
+
+// The login screen ("layout/login.kel"): guest login with the remembered guest account, WeChat through
+// the platform side ("weixin", answered on "weixin_callback"), and the account and mobile-number dialogs.
+class LoginController : public KelController {
+    KEL_DECLARE_CLASS(LoginController)
+  public:
+    void enterStage() override;
+    void leaveStage() override;
+
+    void loginGuest(std::string unused);
+    void loginWeixin(std::string code);
+
+  private:
+    std::string onWeixinCallback(const std::string& text);
+    void setWaiting(bool shown);
+
+    engine::WeakPtr<engine::Node> waiting;
+    bool canLogin = true;
+};
+
+}  // namespace kel

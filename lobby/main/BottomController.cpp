@@ -1,0 +1,115 @@
+#include "lobby/main/BottomController.h"
+
+#include "data/KelManager.h"
+#include "engine/action/ActionAppearance.h"
+#include "engine/base/Log.h"
+#include "engine/core/Application.h"
+#include "engine/event/NotificationCenter.h"
+#include "engine/io/UserDefault.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Widget.h"
+#include "framework/KelDirector.h"
+#include "framework/reader/KelReader.h"
+#include "lobby/main/LobbyList.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(BottomController)
+
+namespace {
+int32_t chips() {
+    return static_cast<int32_t>(KelManager::getInstance()->getUser()->score);
+}
+void showGenderPortrait(engine::Sprite* avatar) {
+    const User* user = KelManager::getInstance()->getUser();
+    showFrame(avatar, user->gender != 0 ? "icon_user_girl.png" : "icon_user_boy.png");
+}
+}  // namespace
+
+void BottomController::enterStage() {
+    KelController::enterStage();
+    KelManager* data = KelManager::getInstance();
+    if (data->userDirty)
+        KelDirector::getInstance()->httpGetJson(
+            "/rest/UserService/user", {},
+            [](int code, rapidjson::Document& document) {
+                if (code != 200) return;
+                KelManager::getInstance()->readUser(document);
+                engine::NotificationCenter::getInstance()->postNotification("refreshData");
+            },
+            this);
+    if (!m_reader) return;
+    nicknameLabel = m_reader->getLabel("nicknameLabel");
+    if (nicknameLabel) nicknameLabel->setString(data->getUser()->realName);
+    engine::NotificationCenter::getInstance()->addObserver(this, &BottomController::refreshData,
+                                                           "refreshData");
+    scoreLabel = m_reader->getLabel("scoreLabel");
+    shownScore = chips();
+    if (scoreLabel) scoreLabel->setString(std::to_string(shownScore));
+    onUserAvatar(false);
+    placeServiceButtons();
+    if (engine::ui::Widget* score = m_reader->getWidget("scoreBtn"))
+        score->addClickEventListener([this](engine::Ref*) {
+            bool shop = engine::UserDefault::getInstance()->getBoolForKey("show_charge", true);
+            KelDirector::getInstance()->addNode(getOwner(),
+                                                shop ? "layout/charge.kel" : "layout/activity.kel", nullptr);
+        });
+    if (engine::Label* version = m_reader->getLabel("versionLabel"))
+        version->setString("版本:" + engine::Application::getVersion());
+}
+
+void BottomController::placeServiceButtons() {
+    auto* settings = engine::UserDefault::getInstance();
+    engine::Node* weChat = m_reader->getNode("weChatServiceBtn");
+    engine::Node* recommend = m_reader->getNode("recommendBtn");
+    if (m_reader->getPropertyBoolean("hasWeChatService") && weChat)
+        weChat->setVisible(settings->getBoolForKey("show_wechatservice", true));
+    if (m_reader->getPropertyBoolean("hasRecommendBtn") && recommend) {
+        recommend->setVisible(settings->getBoolForKey("show_recommend", true));
+        if (weChat && weChat->isVisible() && !recommend->isVisible())
+            weChat->setPosition(recommend->getPosition());
+    }
+}
+
+void BottomController::refreshData(engine::Ref*) {
+    engine::log("refreshData");
+    const User* user = KelManager::getInstance()->getUser();
+    if (nicknameLabel) nicknameLabel->setString(user->realName);
+    shownScore = chips();
+    auto* settings = engine::UserDefault::getInstance();
+    if (scoreLabel) {
+        scoreLabel->setString(std::to_string(shownScore));
+        if (shownScore - settings->getIntegerForKey("lastScore", 0) > 0)
+            scoreLabel->runAction(engine::Blink::create(1.0f, 4));
+    }
+    onUserAvatar(true);
+    settings->setIntegerForKey("lastScore", shownScore);
+}
+
+void BottomController::onUserAvatar(bool refresh) {
+    engine::Sprite* avatar = m_reader ? m_reader->getSprite("avatar") : nullptr;
+    if (!avatar) return;
+    const std::string& path = KelManager::getInstance()->getUser()->avatar;
+    if (refresh) {
+        if (path.empty()) showGenderPortrait(avatar);
+        return;
+    }
+    if (path.empty()) {
+        showGenderPortrait(avatar);
+        return;
+    }
+    if (path.rfind("http://", 0) == 0 || path[0] == '/')
+        KelDirector::getInstance()->downloadSprite(path, avatar, engine::Size(50, 50), this);
+    else
+        showFrame(avatar, path);
+    scaleToPoints(avatar, engine::Size(50, 50));
+}
+
+void BottomController::leaveStage() {
+    KelController::leaveStage();
+    engine::NotificationCenter::getInstance()->removeAllObservers(this);
+    KelDirector::getInstance()->cancelHttpRequest(this);
+}
+
+}  // namespace kel

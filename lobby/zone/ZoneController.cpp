@@ -1,0 +1,41 @@
+#include "lobby/zone/ZoneController.h"
+
+#include "data/KelManager.h"
+#include "engine/base/Log.h"
+#include "engine/io/UserDefault.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/ListView.h"
+#include "framework/KelDirector.h"
+#include "framework/reader/KelReader.h"
+#include "lobby/main/LobbyList.h"
+
+namespace kel {
+
+KEL_REGISTER_CLASS(ZoneController)
+
+void ZoneController::enterStage() {
+    KelController::enterStage();
+    zoneType = engine::UserDefault::getInstance()->getIntegerForKey("zone_type", 1);
+    if (!m_reader) return;
+    std::vector<std::string> titles = m_reader->getList("titlesData");
+    for (const std::string& title : titles)
+        engine::log("list value %s", title.c_str());
+    if (zoneType >= 1 && zoneType <= static_cast<int32_t>(titles.size()))
+        showFrame(m_reader->getSprite("zoneTitle"), titles[static_cast<size_t>(zoneType - 1)]);
+    initListView();
+}
+
+void ZoneController::initListView() {
+    auto* list = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    if (!list) return;
+    list->setScrollBarEnabled(false);
+    list->setDirection(engine::ui::ScrollView::Direction::HORIZONTAL);
+    for (Zone* zone : KelManager::getInstance()->zones)
+        if (zone->type == zoneType) KelDirector::getInstance()->addNode(list, "layout/zone_item.kel", zone);
+}
+
+void ZoneController::leaveStage() {
+    KelController::leaveStage();
+}
+
+}  // namespace kel

@@ -1,0 +1,661 @@
+// The play of a hand: the deal, turns and bets, the action tab with its raise list and auto actions, the
+// countdown ring, pots, results, the end of the hand, top-ups and tips.
+#include <algorithm>
+
+#include "engine/action/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/io/UserDefault.h"
+#include "engine/platform/Device.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Widget.h"
+#include "framework/JsonUtil.h"
+#include "framework/KelDirector.h"
+#include "framework/animation/KelAnimation.h"
+#include "framework/animation/KelAnimationManager.h"
+#include "framework/reader/KelReader.h"
+#include "table/BetType.h"
+#include "table/CardSpriteController.h"
+#include "table/GameNormalController.h"
+#include "table/HandClass.h"
+#include "table/PlayerSpriteController.h"
+#include "table/TableKeys.h"
+#include "table/TableMessages.h"
+
+namespace table {
+
+using engine::Vec2;
+using kel::JsonUtil;
+
+namespace {
+constexpr float kMiddleY = 384;
+
+int readInt(const rapidjson::Value& doc, int key) {
+    return JsonUtil::getInt(doc, tableKey(key));
+}
+const rapidjson::Value& readArray(const rapidjson::Value& doc, int key) {
+    return JsonUtil::getValue(doc, tableKey(key));
+}
+int element(const rapidjson::Value& array, rapidjson::SizeType i) {
+    return i < array.Size() && array[i].IsInt() ? array[i].GetInt() : 0;
+}
+
+// A named node anywhere under `root` (layouts nest their nodes).
+engine::Node* findNamed(engine::Node* root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->getName() == name) return root;
+    for (engine::Node* child : root->getChildren())
+        if (engine::Node* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+void setChipAmount(engine::Node* chip, int amount) {
+    if (auto* l = dynamic_cast<engine::Label*>(findNamed(chip, "chip_num")))
+        l->setString(std::to_string(amount));
+}
+
+kel::KelAnimation* findAnimation(kel::KelReader* reader, const std::string& name) {
+    if (!reader || !reader->getAnimationManager()) return nullptr;
+    for (kel::KelAnimation* a : reader->getAnimationManager()->getAnimations())
+        if (a->getName() == name) return a;
+    return nullptr;
+}
+}  // namespace
+
+void GameNormalController::onStartGame(const rapidjson::Value& doc) {
+    engine::log("onStartGame");
+    gameInProgress = true;
+    for (const auto& player : players)
+        clearPlayer(player.get(), false);
+    clearPublicCard();
+    clearChip();
+    room->gameStatus = readInt(doc, KEY_GAME_STATUS);
+    room->dealerPosition = readInt(doc, KEY_DEALER_POSITION);
+    room->street = 0;
+    roomPlayerNotice("游戏开局中");
+}
+
+void GameNormalController::clearPublicCard() {
+    for (auto& card : room->publicCardNodes)
+        if (engine::Node* n = card.get()) n->removeFromParent();
+    room->publicCardNodes.clear();
+}
+
+void GameNormalController::clearChip() {
+    for (const auto& player : players) {
+        if (engine::Node* bet = player->betNode.get()) bet->removeFromParent();
+        player->betNode = nullptr;
+    }
+    for (auto& pot : room->potNodes)
+        if (engine::Node* n = pot.get()) n->removeFromParent();
+    room->potNodes.clear();
+    std::fill(std::begin(room->pots), std::end(room->pots), 0);
+}
+
+void GameNormalController::onDealPrivateCard(const rapidjson::Value& doc) {
+    onPlayerActionTab("clearTab", -1);
+    PlayerInfo* self = Self();
+    self->holeCards[0] = self->holeCards[1] = -1;
+    const rapidjson::Value& cards = readArray(doc, KEY_CARDS);
+    if (cards.IsArray())
+        for (rapidjson::SizeType i = 0; i < cards.Size() && i < 2; ++i) {
+            self->holeCards[i] = element(cards, i);
+            engine::log("onDealPrivateCard cardNumber== %d", self->holeCards[i]);
+        }
+    const Vec2 deck = nodePosition("dealCardNode");
+    for (int k = 0; k < 2; ++k) {
+        for (size_t i = 0; i < players.size(); ++i) {
+            PlayerInfo* player = players[i].get();
+            engine::Node* seat = player->seatNode.get();
+            if (player->position <= 0 || !seat || seat->getOpacity() != 255) continue;
+            engine::Sprite* back = addTableSprite("card_back_2.png", deck, 4007);
+            if (!back) continue;
+            engine::WeakPtr<PlayerInfo> weakPlayer(player);
+            engine::WeakPtr<engine::Node> weakBack(back);
+            const bool last = k == 1;
+            back->runAction(engine::Sequence::create(
+                engine::Hide::create(), engine::DelayTime::create(float(i + 1) * 0.1f + float(k) * 0.6f),
+                engine::Show::create(),
+                engine::Spawn::create(engine::RotateBy::create(0.2f, 360),
+                                      engine::MoveTo::create(0.2f, chairPositions[size_t(player->chair)])),
+                engine::FadeOut::create(0.2f), guarded([this, weakPlayer, weakBack, last] {
+                    if (engine::Node* b = weakBack.get()) b->removeFromParent();
+                    PlayerInfo* p = weakPlayer.get();
+                    if (last && p && p->seatView) {
+                        PlayerInfo* me = Self();
+                        p->seatView->showHoleCardsAtRight(p->isSelf, {me->holeCards[0], me->holeCards[1]});
+                    }
+                    playSound("sound/fapai.mp3");
+                })));
+        }
+    }
+    room->dealerPosition = readInt(doc, KEY_DEALER_POSITION);
+    createButtonSprite();
+    self->chips = readInt(doc, KEY_PLAYER_CHIPS);
+}
+
+void GameNormalController::onDealPublicCard(const rapidjson::Value& doc) {
+    onMergeChip(doc);
+    room->street = readInt(doc, KEY_ROUND);
+    engine::log("onDealPublicCard round==%d", room->street);
+    int first = 0, count = 0;
+    if (room->street == 1) {
+        first = 0;
+        count = 3;
+    } else if (room->street == 2 || room->street == 3) {
+        first = room->street + 1;
+        count = 1;
+    }
+    const rapidjson::Value& cards = readArray(doc, KEY_CARDS);
+    if (cards.IsArray())
+        for (rapidjson::SizeType i = 0; i < cards.Size() && int(i) < count; ++i) {
+            room->publicCards[first + int(i)] = element(cards, i);
+            engine::log("onDealPublicCard cardNumber== %d", room->publicCards[first + int(i)]);
+        }
+    const Vec2 base = nodePosition("publicCard0");
+    engine::Node* parent = tableNode.get();
+    for (int s = first; s < first + count && parent; ++s) {
+        if (room->publicCards[s] < 0) continue;
+        engine::Node* card = kel::KelDirector::getInstance()->addNode(parent, "layout/card.kel", nullptr);
+        if (!card) continue;
+        card->setTag(4008);
+        card->setPosition(Vec2(base.x + 89.0f * float(s), base.y));
+        if (auto* view = dynamic_cast<CardSpriteController*>(card->getComponent("CardSpriteController"))) {
+            view->onCreate(room->publicCards[s]);
+            view->actionTurnOverCardAtY(0.2f * float(s + 1) + 2.0f);
+        }
+        room->publicCardNodes.push_back(card);
+        playSound("sound/fapai1.mp3");
+    }
+    const int handClass = readInt(doc, KEY_CARDS_TYPE);
+    const int i = getNumFromPlayerList(Self()->id);
+    engine::log("onDealPublicCard selfCardsType==%d, num==%d", handClass, i);
+    if (i >= 0 && handClass > 0)
+        if (PlayerSpriteController* view = players[size_t(i)]->seatView.get())
+            view->setCardType(HandClass::name(handClass));
+}
+
+void GameNormalController::createPublicCard(const rapidjson::Value& doc) {
+    const rapidjson::Value& cards = readArray(doc, KEY_PUBLIC_CARDS);
+    if (!cards.IsArray()) return;
+    const int count = std::min<int>(int(cards.Size()), RoomState::kMaxPublicCards);
+    for (int i = 0; i < count; ++i) {
+        room->publicCards[i] = element(cards, rapidjson::SizeType(i));
+        engine::log("onDealPublicCard cardNumber== %d", room->publicCards[i]);
+    }
+    const Vec2 base = nodePosition("publicCard0");
+    engine::Node* parent = tableNode.get();
+    for (int i = 0; i < count && parent; ++i) {
+        if (room->publicCards[i] < 0) continue;
+        engine::log("onDealPublicCard cardNumber1== %d", room->publicCards[i]);
+        engine::Node* card = kel::KelDirector::getInstance()->addNode(parent, "layout/card.kel", nullptr);
+        if (!card) continue;
+        card->setTag(4008);
+        card->setPosition(Vec2(base.x + 89.0f * float(i), base.y));
+        if (auto* view = dynamic_cast<CardSpriteController*>(card->getComponent("CardSpriteController")))
+            view->onCreate(room->publicCards[i]);
+        room->publicCardNodes.push_back(card);
+    }
+}
+
+void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
+    const int t = readInt(doc, KEY_TYPE);
+    const int pid = readInt(doc, KEY_PLAYER_ID);
+    const int level = readInt(doc, KEY_ROUND_BET_CHPS);
+    const int pbet = readInt(doc, KEY_ROUND_PLAYER_CHIPS);
+    const int betType = readInt(doc, KEY_BET_TYPE);
+    const int chips = readInt(doc, KEY_PLAYER_CHIPS);
+    room->betValues.clear();
+    const rapidjson::Value& offers = readArray(doc, KEY_BET_VALUS);
+    if (t == MSG_BETTING && offers.IsArray())
+        for (const auto& m : offers.GetArray())
+            room->betValues.push_back(m.IsInt() ? m.GetInt() : 0);
+    room->callLevel = level;
+    const int index = getNumFromPlayerList(pid);
+    if (index < 0 || pid < 0) return;
+    engine::RefPtr<PlayerInfo> player = players[size_t(index)];
+    const bool silent = isSilentBet(betType);
+    if (t == MSG_BETED) {
+        player->actionStatus = chipsActionForBet(betType);
+        if (!silent && player->seatView) player->seatView->setStatue(player->actionStatus);
+    } else if (t == MSG_BETTING) {
+        player->actionStatus = PLAYER_THINKING;
+        if (!silent && player->seatView) player->seatView->setStatue(PLAYER_THINKING);
+    }
+    player->roundBet = pbet;
+    player->chips = chips;
+
+    PlayerInfo* self = Self();
+    engine::log("Self == %d", self->id);
+    if (player->id == self->id && player->actionStatus == PLAYER_THINKING) {
+        engine::log("actionBtnTab");
+        self->roundBet = pbet;
+        int mode = 1;
+        if (chips + pbet <= level) {
+            mode = 4;
+            engine::log("actionBtnTab allin");
+        }
+        const rapidjson::Value& canPass = readArray(doc, KEY_CAN_PASS);
+        if (canPass.IsBool() && canPass.GetBool()) {
+            mode = 2;
+            engine::log("actionBtnTab check");
+        }
+        onPlayerActionTab("actionTab", mode);
+        playSound("sound/on_turn.mp3");
+    } else {
+        engine::log("waitBtnTab");
+        onPlayerActionTab("waitTab", player->actionStatus);
+    }
+    const rapidjson::Value& pots = readArray(doc, KEY_POT_CHIPS);
+    if (t == MSG_BETED && pots.IsArray())
+        for (rapidjson::SizeType i = 0; i < pots.Size() && i < RoomState::kMaxPots; ++i) {
+            room->pots[i] = element(pots, i);
+            engine::log("potNum== %d", room->pots[i]);
+        }
+    for (const auto& p : players)
+        if (engine::ProgressTimer* ring = p->thinkingTimer.get()) {
+            ring->stopAllActions();
+            ring->setVisible(false);
+        }
+
+    engine::Node* seat = player->seatNode.get();
+    if (!seat) return;
+    const Vec2 seatAt = seat->getPosition();
+    engine::WeakPtr<PlayerInfo> weakPlayer(player.get());
+    switch (player->actionStatus) {
+        case PLAYER_CALL:
+        case PLAYER_RAISE:
+        case PLAYER_ALLIN:
+        case PLAYER_CALL2:
+        case PLAYER_SILENT_BET: {
+            if (!player->betNode) {
+                if (engine::Node* chip = loadChip(seatAt + Vec2(0, seatAt.y > kMiddleY ? -110 : 100))) {
+                    chip->setTag(1001);
+                    chip->setTag(4009);
+                    player->betNode = chip;
+                }
+            }
+            engine::Node* bet = player->betNode.get();
+            if (!bet) break;
+            bet->setVisible(true);
+            engine::Sprite* chip = addTableSprite("icon_chip01.png", seatAt, 4009);
+            if (!chip) break;
+            engine::WeakPtr<engine::Node> weakChip(chip);
+            chip->runAction(engine::Sequence::create(engine::MoveTo::create(0.2f, bet->getPosition()),
+                                                     engine::FadeOut::create(0.2f),
+                                                     guarded([this, weakPlayer, weakChip, pbet, chips] {
+                                                         if (engine::Node* c = weakChip.get())
+                                                             c->removeFromParent();
+                                                         playSound("sound/chip.mp3");
+                                                         PlayerInfo* p = weakPlayer.get();
+                                                         if (!p) return;
+                                                         p->roundBet = pbet;
+                                                         if (engine::Node* spot = p->betNode.get())
+                                                             setChipAmount(spot, p->roundBet);
+                                                         p->chips = chips;
+                                                         if (p->seatView)
+                                                             p->seatView->setRemainChipLabel(chips);
+                                                     })));
+            break;
+        }
+        case PLAYER_FOLD: {
+            clearPlayer(player.get(), false);
+            if (player->seatView) player->seatView->setOpacityDark(true);
+            if (engine::Sprite* back = addTableSprite("card_back_2.png", seatAt, 4004))
+                back->runAction(engine::Sequence::create(
+                    engine::Spawn::create(engine::MoveTo::create(1.2f, nodePosition("dealCardNode")),
+                                          engine::FadeOut::create(1.2f)),
+                    engine::RemoveSelf::create()));
+            break;
+        }
+        case PLAYER_THINKING: {
+            engine::Sprite* face = engine::Sprite::createWithSpriteFrameName("block_player_think1.png");
+            if (!face) break;
+            // One ring per seat at a time: the previous turn's ring goes.
+            if (engine::ProgressTimer* old = player->thinkingTimer.get()) old->removeFromParent();
+            engine::ProgressTimer* ring = engine::ProgressTimer::create(face);
+            ring->setType(engine::ProgressTimer::Type::RADIAL);
+            engine::Node* spot = player->seatView && player->seatView->m_reader
+                                     ? player->seatView->m_reader->getNode("thinking")
+                                     : nullptr;
+            ring->setPosition(spot ? spot->getPosition() : Vec2());
+            seat->addChild(ring);
+            const float turn = float(room->turnTime);
+            ring->runAction(engine::Sequence::create(engine::ProgressTo::create(turn, 100),
+                                                     engine::ProgressTo::create(0, 0)));
+            player->thinkingTimer = ring;
+            if (player->isSelf) {
+                const float half = float(room->turnTime / 2);
+                ring->runAction(engine::Sequence::create(
+                    engine::DelayTime::create(half), guarded([this] { turnWarning(); }),
+                    engine::DelayTime::create(half), guarded([this] { turnWarning(); })));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (!silent && player->actionStatus <= PLAYER_ALLIN)
+        playSound(engine::stringFormat("sound/%s_%s.mp3", statusVoiceWord(player->actionStatus),
+                                       player->gender != 0 ? "girl" : "boy"));
+}
+
+void GameNormalController::turnWarning() {
+    playSound("sound/half_time.mp3");
+    if (engine::UserDefault::getInstance()->getBoolForKey("enable_vibrate", true))
+        engine::Device::vibrate(0.5f);
+}
+
+bool GameNormalController::prepareActionTab(int mode) {
+    engine::log("actionTab action==%d", mode);
+    if (room->autoAction[0] || room->autoAction[1]) {
+        send(TableMessages::bet(0, BET_CALL));
+        onAutoAction(-1);
+        return false;
+    }
+    if (room->autoAction[2]) {
+        send(TableMessages::bet(0, BET_FOLD));
+        onAutoAction(-1);
+        return false;
+    }
+    auto widget = [this](const char* name) {
+        return m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef(name)) : nullptr;
+    };
+    setVisible("fold", true);
+    setVisible("raise", true);
+    if (auto* raise = widget("raise")) raise->setEnabled(true);
+    setVisible("call", false);
+    setVisible("check", false);
+    setVisible("allin", false);
+    if (mode == 1) {
+        setVisible("call", true);
+        engine::log("callCount==%s", std::to_string(room->callLevel).c_str());
+        if (auto* count = dynamic_cast<engine::Label*>(findNamed(node("call"), "callCount")))
+            count->setString(std::to_string(room->callLevel - Self()->roundBet));
+    } else if (mode == 2) {
+        setVisible("check", true);
+    } else if (mode == 4) {
+        setVisible("allin", true);
+        if (auto* raise = widget("raise")) raise->setEnabled(false);
+    }
+    if (engine::Node* actionTab = node("actionTab")) actionTab->setPositionY(0);
+    setVisible("raiseTab", false);
+    fillRaiseList();
+    return true;
+}
+
+void GameNormalController::fillRaiseList() {
+    engine::ui::ListView* list = room->raiseList.get();
+    if (!list) return;
+    list->removeAllItems();
+    const float height = list->getContentSize().height;
+    const int myChips = Self()->chips;
+    const int myBet = Self()->roundBet;
+    float width = 0;
+    engine::WeakPtr<GameNormalController> weak(this);
+    for (int offer : room->betValues) {
+        if (offer <= room->callLevel - myBet) continue;
+        engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
+        auto* item = dynamic_cast<engine::Node*>(reader->read(list, "layout/raise_item.kel"));
+        if (!item) break;
+        const bool allIn = offer >= myChips;
+        const int m = allIn ? myChips : offer;
+        if (engine::Sprite* mark = reader->getSprite("allin")) mark->setVisible(allIn);
+        if (engine::Label* count = reader->getLabel("count")) {
+            count->setVisible(!allIn);
+            count->setString(std::to_string(m));
+        }
+        if (auto* btn = dynamic_cast<engine::ui::Widget*>(reader->getRef("btn")))
+            btn->addClickEventListener([weak, m, allIn](engine::Ref*) {
+                auto* self = weak.get();
+                if (!self || self->exiting) return;
+                engine::log("raise");
+                self->send(TableMessages::bet(m, allIn ? BET_ALLIN : BET_RAISE));
+                self->onPlayerActionTab("clearTab", -1);
+            });
+        list->pushBackCustomItem(item);
+        width += float(int(item->getContentSize().width));
+        if (allIn) break;
+    }
+    list->setInnerContainerSize(engine::Size(width, float(int(height))));
+}
+
+void GameNormalController::onAutoAction(int index) {
+    for (int i = 0; i < 3; ++i) {
+        if (i == index) continue;
+        room->autoAction[i] = false;
+        if (engine::Sprite* box = sprite(engine::stringFormat("check%d", i).c_str()))
+            box->setSpriteFrame("icon_checkbox1.png");
+    }
+    if (index >= 0 && index < 3) {
+        room->autoAction[index] = !room->autoAction[index];
+        if (engine::Sprite* box = sprite(engine::stringFormat("check%d", index).c_str()))
+            box->setSpriteFrame(room->autoAction[index] ? "icon_checkbox2.png" : "icon_checkbox1.png");
+    }
+}
+
+void GameNormalController::createPotChip(const rapidjson::Value& doc, bool visible) {
+    engine::log("createPotChip");
+    const Vec2 ref = nodePosition("potChip1");
+    const rapidjson::Value& pots = readArray(doc, KEY_POT_CHIPS);
+    if (!pots.IsArray() || pots.Empty()) return;
+    const int n = std::min<int>(int(pots.Size()), RoomState::kMaxPots);
+    const int offset = ((180 * n - 60) / 2) - 60;
+    for (int i = 0; i < n; ++i) {
+        const int amount = element(pots, rapidjson::SizeType(i));
+        engine::log("potNum== %d", amount);
+        if (amount <= 0) continue;
+        room->pots[i] = amount;
+        // Pot nodes are kept by pot index, so a pot after an empty one still gets its own place.
+        if (room->potNodes.size() <= size_t(i)) room->potNodes.resize(size_t(i) + 1);
+        engine::Node* pot = room->potNodes[size_t(i)].get();
+        if (!pot) {
+            pot = loadChip(Vec2());
+            if (!pot) continue;
+            room->potNodes[size_t(i)] = pot;
+        }
+        pot->setVisible(visible);
+        pot->setPosition(Vec2(ref.x - float(offset) + 180.0f * float(i), ref.y));
+    }
+}
+
+void GameNormalController::onMergeChip(const rapidjson::Value& doc) {
+    bool first = true;
+    const Vec2 deck = nodePosition("dealCardNode");
+    for (size_t i = 0; i < players.size(); ++i) {
+        PlayerInfo* player = players[i].get();
+        engine::Node* bet = player->betNode.get();
+        if (!bet || !bet->isVisible()) continue;
+        bet->setVisible(false);
+        setChipAmount(bet, 0);
+        engine::Sprite* chip = addTableSprite("icon_chip01.png", bet->getPosition(), 4004);
+        const bool leader = first;
+        if (first) createPotChip(doc, true);
+        first = false;
+        player->roundBet = 0;
+        if (!chip) continue;
+        engine::WeakPtr<engine::Node> weakChip(chip);
+        chip->runAction(engine::Sequence::create(
+            engine::Spawn::create(engine::MoveTo::create(1.2f, deck), engine::FadeOut::create(1.2f)),
+            engine::DelayTime::create(float(i) * 0.1f), guarded([this, weakChip, leader] {
+                if (engine::Node* c = weakChip.get()) c->removeFromParent();
+                playSound("sound/hechip.mp3");
+                if (!leader) return;
+                for (size_t p = 0; p < room->potNodes.size(); ++p)
+                    if (engine::Node* pot = room->potNodes[p].get()) {
+                        pot->setVisible(true);
+                        setChipAmount(pot, room->pots[p]);
+                    }
+            })));
+    }
+}
+
+void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
+    onMergeChip(doc);
+    const rapidjson::Value& results = readArray(doc, KEY_RESULTS);
+    if (!results.IsArray()) return;
+    const Vec2 potAt = nodePosition("potChip1");
+    for (rapidjson::SizeType p = 0; p < results.Size(); ++p) {
+        const rapidjson::Value& entries = results[p];
+        if (!entries.IsArray()) continue;
+        engine::log("pot size=%d num = %d", int(entries.Size()), int(p));
+        for (const auto& e : entries.GetArray()) {
+            const int win = JsonUtil::getInt(e, tableKey(KEY_WIN_CHIPS), 0);
+            const int pid = JsonUtil::getInt(e, tableKey(KEY_PLAYER_ID));
+            PlayerInfo* player = findPlayer(pid);
+            if (!player || pid <= 0) continue;
+            if (player->actionStatus == PLAYER_FOLD) continue;
+            if (room->potNodes.empty()) break;
+            if (p >= room->potNodes.size() || p >= RoomState::kMaxPots || room->pots[p] <= 0) continue;
+            const int after = JsonUtil::getInt(e, tableKey(KEY_PLAYER_CHIPS), 0);
+            if (after >= 0 && win < 1) {
+                player->chips = after;
+                if (player->seatView) player->seatView->setRemainChipLabel(after);
+            }
+            int c0 = -1, c1 = -1;
+            const rapidjson::Value& hole = JsonUtil::getValue(e, tableKey(KEY_PRIVATE_CARDS));
+            if (hole.IsArray()) {
+                c0 = hole.Size() > 0 ? element(hole, 0) : -1;
+                c1 = hole.Size() > 1 ? element(hole, 1) : -1;
+                if (player->seatView) player->seatView->showHoleCardAtCenter(player->isSelf, {c0, c1});
+            }
+            const int handClass = JsonUtil::getInt(e, tableKey(KEY_CARDS_TYPE), 0);
+            if (handClass > 0 && player->seatView) player->seatView->setOverCardType(handClass);
+            if (win <= 0) continue;
+            std::vector<int> winning;
+            const rapidjson::Value& best = JsonUtil::getValue(e, tableKey(KEY_CARDS));
+            if (best.IsArray())
+                for (const auto& c : best.GetArray())
+                    if (c.IsInt() && c.GetInt() >= 0) {
+                        winning.push_back(c.GetInt());
+                        engine::log("onMatchResult win cards num == %d", c.GetInt());
+                    }
+            engine::Sprite* chip = addTableSprite("icon_chip01.png", potAt, 4004);
+            engine::Node* seat = player->seatNode.get();
+            if (chip && seat) {
+                chip->setVisible(false);
+                engine::WeakPtr<PlayerInfo> weakPlayer(player);
+                engine::WeakPtr<engine::Node> weakChip(chip);
+                const int pot = int(p);
+                chip->runAction(engine::Sequence::create(
+                    engine::DelayTime::create(float(p) * 0.5f + 2.0f), engine::Show::create(),
+                    engine::Spawn::create(engine::MoveTo::create(1.0f, seat->getPosition()),
+                                          engine::FadeOut::create(1.0f)),
+                    guarded([this, weakPlayer, weakChip, pot, after, winning, c0, c1] {
+                        if (engine::Node* c = weakChip.get()) c->removeFromParent();
+                        showWinSteps(weakPlayer, pot, after, winning, c0, c1);
+                    })));
+            }
+            engine::log("onMatchResult playerId==%d win", pid);
+        }
+    }
+}
+
+void GameNormalController::showWinSteps(engine::WeakPtr<PlayerInfo> weakPlayer, int pot, int after,
+                                        std::vector<int> winning, int c0, int c1) {
+    engine::log("onMatchResulit m == %d", pot);
+    if (size_t(pot) < room->potNodes.size())
+        if (engine::Node* n = room->potNodes[size_t(pot)].get()) n->setVisible(false);
+    PlayerInfo* player = weakPlayer.get();
+    if (!player) return;
+    player->chips = after;
+    if (PlayerSpriteController* view = player->seatView.get()) {
+        view->setAddChipLabel(room->pots[pot]);
+        view->setRemainChipLabel(after);
+        if (pot == 0) view->setPlayerWin();
+    }
+    if (winning.empty()) return;
+    auto inWinning = [&winning](int card) {
+        return std::find(winning.begin(), winning.end(), card) != winning.end();
+    };
+    for (size_t k = 0; k < room->publicCardNodes.size() && k < size_t(RoomState::kMaxPublicCards); ++k) {
+        engine::Node* card = room->publicCardNodes[k].get();
+        if (!card || inWinning(room->publicCards[k])) continue;
+        engine::log("public cards num == %d", room->publicCards[k]);
+        engine::log("k1 == %d,holeCardNumleave == %d", int(k), room->publicCards[k]);
+        if (auto* face = dynamic_cast<engine::Sprite*>(findNamed(card, "font")))
+            face->setSpriteFrame("card_bg_2.png");
+    }
+    const int hole[2] = {c0, c1};
+    for (int k2 = 0; k2 < 2; ++k2) {
+        if (inWinning(hole[k2])) continue;
+        engine::log("public hole num == %d", hole[k2]);
+        engine::log("k2 == %d,holeCardNumleave == %d", k2, hole[k2]);
+        if (PlayerSpriteController* view = player->seatView.get()) view->setHolecardDark(true, 10 + k2);
+    }
+}
+
+void GameNormalController::onEndGame() {
+    gameInProgress = false;
+    for (const auto& player : players)
+        clearPlayer(player.get(), false);
+    clearPublicCard();
+    clearChip();
+    if (engine::Sprite* button = room->dealerButton.get()) button->setVisible(false);
+    roomPlayerNotice("游戏结束");
+}
+
+void GameNormalController::onAutoAddOn(const rapidjson::Value& doc) {
+    const int pid = readInt(doc, KEY_PLAYER_ID);
+    const int chips = readInt(doc, KEY_PLAYER_CHIPS);
+    PlayerInfo* player = findPlayer(pid);
+    if (!player || pid <= 0) return;
+    player->chips = chips;
+    if (player->id == Self()->id) Self()->chips = chips;
+    if (player->position > 0 && player->seatView) player->seatView->setRemainChipLabel(chips);
+    roomPlayerNotice(engine::stringFormat("玩家［%s］自动购买%d筹码", player->nickname.c_str(), chips));
+}
+
+void GameNormalController::onRewardDealer(const rapidjson::Value& doc) {
+    const int uid = JsonUtil::getInt(doc, tableKey(KEY_PLAYER_ID), Self()->id);
+    const int chips = readInt(doc, KEY_PLAYER_CHIPS);
+    // The tip itself: the server's "14" when it sends one, else what the button offers.
+    const int tip = JsonUtil::getInt(doc, tableKey(KEY_CHIPS), TableMessages::kRewardChips);
+    engine::log("onRewardDealer userId==%d,userChips==%d", uid, chips);
+    PlayerInfo* player = findPlayer(uid);
+    if (!player || uid <= 0) return;
+    engine::Node* seat = player->seatNode.get();
+    const Vec2 girlAt = nodePosition("girl");
+    engine::WeakPtr<PlayerInfo> weakPlayer(player);
+    if (seat) {
+        if (engine::Sprite* chip = addTableSprite("icon_chip01.png", seat->getPosition(), 4009)) {
+            engine::WeakPtr<engine::Node> weakChip(chip);
+            chip->runAction(engine::Sequence::create(engine::MoveTo::create(0.5f, girlAt),
+                                                     engine::FadeOut::create(0.2f),
+                                                     guarded([this, weakPlayer, weakChip, chips] {
+                                                         if (engine::Node* c = weakChip.get())
+                                                             c->removeFromParent();
+                                                         playSound("sound/chip.mp3");
+                                                         PlayerInfo* p = weakPlayer.get();
+                                                         if (!p) return;
+                                                         p->chips = chips;
+                                                         if (p->seatView)
+                                                             p->seatView->setRemainChipLabel(chips);
+                                                     })));
+        }
+    }
+    if (kel::KelAnimation* thanks = findAnimation(m_reader, "girlRewardAction")) thanks->playAction();
+    if (seat) {
+        if (engine::Sprite* kiss = addTableSprite("icon_kiss0.png", girlAt, 4009)) {
+            kiss->setVisible(false);
+            engine::WeakPtr<engine::Node> weakKiss(kiss);
+            kiss->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f), engine::Show::create(),
+                                                     engine::MoveTo::create(0.5f, seat->getPosition()),
+                                                     engine::FadeOut::create(0.3f), guarded([this, weakKiss] {
+                                                         if (engine::Node* k = weakKiss.get()) {
+                                                             k->stopAllActions();
+                                                             k->removeFromParent();
+                                                         }
+                                                         playSound("sound/kiss.mp3");
+                                                     })));
+            if (kel::KelAnimation* kissAnimation = findAnimation(m_reader, "girlKissAction"))
+                if (engine::FiniteTimeAction* extra = kissAnimation->createActions())
+                    kiss->runAction(extra->clone());
+        }
+    }
+    roomPlayerNotice(engine::stringFormat("玩家［%s］打赏荷官%d筹码", player->nickname.c_str(), tip));
+}
+
+}  // namespace table

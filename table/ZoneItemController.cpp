@@ -1,0 +1,147 @@
+#include "table/ZoneItemController.h"
+
+#include "data/KelManager.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
+#include "framework/JsonUtil.h"
+#include "framework/KelDirector.h"
+#include "framework/reader/KelReader.h"
+#include "lobby/dialog/MessageController.h"
+#include "lobby/main/LobbyList.h"
+
+// The table controller is built beside this file; until it is there, the table layout opens without it.
+#if __has_include("table/GameNormalController.h")
+#include "table/GameNormalController.h"
+#define KEL_HAS_TABLE_CONTROLLER 1
+#endif
+
+namespace kel {
+
+KEL_REGISTER_CLASS(ZoneItemController)
+
+void ZoneItemController::enterStage() {
+    KelController::enterStage();
+    connecting = false;
+    auto* zone = static_cast<Zone*>(getOwner()->getUserData());
+    if (!zone || !m_reader) return;
+    auto* cellBtn = dynamic_cast<engine::ui::Button*>(m_reader->getWidget("cellBtn"));
+    std::vector<std::string> list = m_reader->getList(engine::stringFormat("zone%d", zone->id));
+    for (const std::string& value : list)
+        engine::log("zoneData list value %s", value.c_str());
+    if (list.size() >= 5) {
+        if (cellBtn) {
+            cellBtn->loadTextureNormal(list[0], engine::ui::TextureResType::PLIST);
+            cellBtn->loadTexturePressed(list[1], engine::ui::TextureResType::PLIST);
+        }
+        showFrame(m_reader->getSprite("imageSprite1"), list[2]);
+        showFrame(m_reader->getSprite("imageSprite2"), list[3]);
+        showFrame(m_reader->getSprite("titleSprite"), list[4]);
+    } else {
+        engine::log("zone_item: no pictures for zone %d", zone->id);
+    }
+    if (engine::Label* l = m_reader->getLabel("requireLabel")) l->setString(zone->description);
+    if (engine::Label* l = m_reader->getLabel("onlineLabel"))
+        l->setString(engine::stringFormat("%d人在玩", zone->players));
+    if (engine::Label* l = m_reader->getLabel("lowLabel"))
+        l->setString(engine::stringFormat("盲注：%d", zone->betScore));
+    if (engine::Label* l = m_reader->getLabel("maxLabel"))
+        l->setString(engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
+    if (cellBtn) {
+        cellBtn->setUserData(zone);
+        cellBtn->addClickEventListener([this, cellBtn](engine::Ref*) {
+            engine::log("cellBtn click");
+            selectedItemEvent(cellBtn);
+        });
+    }
+}
+
+engine::Node* ZoneItemController::messageParent() const {
+    engine::Node* node = getOwner();
+    for (int i = 0; i < 3 && node->getParent(); ++i)
+        node = node->getParent();
+    return node;
+}
+
+void ZoneItemController::selectedItemEvent(engine::Ref* sender) {
+    auto* widget = dynamic_cast<engine::Node*>(sender);
+    auto* zone = widget ? static_cast<Zone*>(widget->getUserData()) : nullptr;
+    if (!zone) return;
+    if (zone->id == 9 || zone->id == 10) {
+        KelDirector::getInstance()->addNode(messageParent(), "layout/zonefriend.kel", zone);
+        return;
+    }
+    if (zone->id == 11 || zone->id == 12) {
+        KelDirector::getInstance()->addNode(messageParent(), "layout/zonematch.kel", zone);
+        return;
+    }
+    const auto chips = static_cast<int32_t>(KelManager::getInstance()->getUser()->score);
+    if (chips < zone->minScore)
+        MessageController::tip(messageParent(), "抱歉!您的筹码数不符合本场次要求,请选择更低场次!");
+    else if (zone->maxScore != 0 && chips > zone->maxScore)
+        MessageController::tip(messageParent(), "抱歉!您的筹码数不符合本场次要求,请选择更高场次!");
+    else
+        connectZone(zone);
+}
+
+void ZoneItemController::connectZone(Zone* zone) {
+    if (connecting) return;
+    connecting = true;
+    if (!zone->address.empty()) {
+        onStartGame(zone, zone->id, zone->address);
+        return;
+    }
+    KelDirector::getInstance()->httpGetJson(
+        "/rest/GameService/zone_address", {{"id", std::to_string(zone->id)}},
+        [this, zone](int code, rapidjson::Document& document) {
+            connecting = false;
+            std::string url = code == 200 ? JsonUtil::getString(document, "url") : "";
+            if (url.empty()) {
+                MessageController::show(messageParent(), "没有找到空闲的服务器,请更换其他场次.");
+                return;
+            }
+            // The looked-up server stands in for the zone's address this once; the zone keeps its own.
+            engine::log("onStartGame,roomid == %d address == %s", zone->id, url.c_str());
+            openTable(zone, zone->id, url);
+        },
+        this);
+}
+
+std::string ZoneItemController::tableAddress(const Zone* zone, int32_t roomId, const std::string& address) {
+    if (zone->mode == 1 && roomId > 0) return engine::stringFormat("%s@%d", address.c_str(), roomId);
+    return address;
+}
+
+void ZoneItemController::onStartGame(Zone* zone, int32_t roomId, const std::string& address) {
+    engine::log("onStartGame,roomid == %d address == %s", roomId, address.c_str());
+    openTable(zone, roomId, zone->address);
+}
+
+void ZoneItemController::openTable(Zone* zone, int32_t roomId, const std::string& address) {
+    const std::string table = tableAddress(zone, roomId, address);
+    engine::log("table address %s", table.c_str());
+    auto* scene = dynamic_cast<engine::Scene*>(KelDirector::load(nullptr, "layout/game.kel", nullptr));
+    if (!scene) return;
+    engine::Node* layer = scene->getChildByName("visibleLayer");
+    engine::Component* component = layer ? layer->getComponent("GameNormalController") : nullptr;
+    engine::log("controller==%p", static_cast<void*>(component));
+    if (!component) return;
+#ifdef KEL_HAS_TABLE_CONTROLLER
+    auto* controller = dynamic_cast<::table::GameNormalController*>(component);
+    if (!controller) return;
+    controller->onInitData(zone, roomId, table);
+    engine::Director::getInstance()->replaceScene(scene);
+#else
+    engine::log("onStartGame: no table controller in this build");
+#endif
+}
+
+void ZoneItemController::leaveStage() {
+    KelController::leaveStage();
+    KelDirector::getInstance()->cancelHttpRequest(this);
+}
+
+}  // namespace kel
