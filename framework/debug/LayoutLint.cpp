@@ -189,7 +189,7 @@ void checkNeeds(const KelNodeNeeds& needs, KelReader* reader, const std::string&
             continue;
         }
         auto it = reader->m_names.find(n.name);
-        engine::Ref* object = it == reader->m_names.end() ? nullptr : it->second;
+        engine::Ref* object = it == reader->m_names.end() ? nullptr : it->second.get();
         if (!object)
             out.push_back({file, line, where + ", which the layout lacks"});
         else if (!KelNodeNeeds::matches(n.kind, object))
