@@ -210,6 +210,12 @@ std::string HeadlessDriver::dispatch(const std::vector<std::string>& a, const st
     if (c == "tap-first") return cmdTapFirst(a);
     if (c == "repeat-until") return cmdRepeatUntil(a, line);
     if (c == "say") return cmdSay(line);
+    if (c == "maybe") {
+        // A step that may not apply (a notice shown only once): its failure is an answer, not a failure.
+        if (a.size() < 2 || a[1] == "maybe") return fail("usage: maybe COMMAND");
+        std::string answer = dispatch(std::vector<std::string>(a.begin() + 1, a.end()), restAfter(line, 1));
+        return failed(answer) ? "ok not done: " + answer.substr(6) : answer;
+    }
     if (c == "quit") {
         m_quit = true;
         return "ok";
@@ -437,14 +443,28 @@ std::string HeadlessDriver::cmdExpect(const std::vector<std::string>& a, const s
 
 std::string HeadlessDriver::cmdWaitVisible(const std::vector<std::string>& a) {
     double limit = 10;
-    if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && (!parseNumber(a[2], limit) || limit < 0)))
-        return fail("usage: wait-visible NAME [SECONDS]");
+    std::vector<std::string> names(a.begin() + 1, a.end());
+    if (names.size() >= 2 && parseNumber(names.back(), limit)) names.pop_back();
+    if (names.empty() || limit < 0) return fail("usage: wait-visible NAME... [SECONDS]");
     // Touches wait for a scene transition to end, so a node only counts once its scene is on the stage.
     auto onStage = [] {
         return !dynamic_cast<engine::TransitionScene*>(engine::Director::getInstance()->getRunningScene());
     };
-    if (runPaced(limit, [&] { return onStage() && findTopmost(a[1]) != nullptr; })) return "ok";
-    return fail(a[1] + " not visible after " + std::to_string(int(std::lround(limit))) + " s");
+    std::string seen;
+    bool found = runPaced(limit, [&] {
+        if (!onStage()) return false;
+        for (const auto& n : names)
+            if (findTopmost(n)) {
+                seen = n;
+                return true;
+            }
+        return false;
+    });
+    if (found) return names.size() > 1 ? "ok " + seen : "ok";
+    std::string list;
+    for (const auto& n : names)
+        list += (list.empty() ? "" : " or ") + n;
+    return fail(list + " not visible after " + std::to_string(int(std::lround(limit))) + " s");
 }
 
 std::string HeadlessDriver::cmdTapFirst(const std::vector<std::string>& a) {

@@ -32,7 +32,9 @@ class Node;
 //   platform NAME MODE [TEXT]  script the desktop platform side for NAME: answer (TEXT replaces the default
 //                          answer), fail, cancel or silent; "platform opened" answers "ok COUNT [LAST]"
 //   expect NAME PROP VALUE fail unless the node's property (a dump key or a key of its "extra") has VALUE
-//   wait-visible NAME [SECS]  run paced frames until the node is visible (at most SECS, default 10)
+//   wait-visible NAME... [SECS]  run paced frames until one of the nodes is visible (at most SECS, default
+//                          10); with several names answers "ok NAME" for the one seen
+//   maybe COMMAND          run COMMAND; its failure answers "ok not done: REASON" and counts as none
 //   tap-first NAME...      tap the first of the named nodes that is visible; answers "ok NAME"
 //   repeat-until TIMES SECS REGEX [do COMMAND]
 //                          run paced frames until TIMES log lines written since the command started match,
