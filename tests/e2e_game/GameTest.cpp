@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "GameProcess.h"
 
@@ -164,4 +165,51 @@ TEST_F(GameE2E, AGameKilledMidHandComesBackWithItsChipsAndSettings) {
         std::vector<std::string>{});
     EXPECT_EQ(count(again.log(), "MainController tipNotices"), 1) << "the notice came back";
     EXPECT_TRUE(exitedWith(again.quit(), 0));
+}
+
+// Two players at one friend-room table: the first makes the room, both sit, the first says a phrase and
+// both play a hand; each sees the other's bets, the second sees the phrase.
+TEST_F(GameE2E, TwoPlayersInAFriendRoomSeeEachOthersActionsAndChat) {
+    DevServer server(dir.path());
+    ASSERT_TRUE(server.start()) << server.log();
+    const std::vector<std::string> toFriendRooms = {
+        "wait-visible guestBtn 30",  "tap guestBtn",  "wait-visible noticeClose 30", "tap noticeClose",
+        "wait-visible zoneType1 10", "tap zoneType1", "wait-visible cellBtn#3 30",   "tap cellBtn#3"};
+    const std::vector<std::string> joinAndSit = {"wait-visible join 30", "tap join", "wait-visible sit 30",
+                                                 "tap sit",
+                                                 "wait-log onPlayerSitDown player==\\d+ sit down 30"};
+    GameClient first(path("writable1"), path("game1.log"));
+    ASSERT_TRUE(first.start(server.url()));
+    EXPECT_EQ(first.runAll(toFriendRooms), std::vector<std::string>{});
+    EXPECT_EQ(first.runAll({"wait-visible create 30", "tap create", "wait-log loadZoneFriendResult 30"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(first.runAll(joinAndSit), std::vector<std::string>{});
+
+    GameClient second(path("writable2"), path("game2.log"));
+    ASSERT_TRUE(second.start(server.url()));
+    EXPECT_EQ(second.runAll(toFriendRooms), std::vector<std::string>{});
+    EXPECT_EQ(second.runAll(joinAndSit), std::vector<std::string>{});
+    const long long firstId = queryInt(server.dbPath(), "SELECT MIN(id) FROM users WHERE type = 10");
+    const long long secondId = queryInt(server.dbPath(), "SELECT MAX(id) FROM users WHERE type = 10");
+    ASSERT_NE(firstId, secondId);
+
+    // The first panel row is the first quick phrase.
+    EXPECT_EQ(
+        first.runAll({"tap talk", "wait-visible chatPanel 10", "tap-at 190 268", "wait-log msgFrom== 10"}),
+        std::vector<std::string>{});
+    // Both play at once until each has seen a whole hand in which both were dealt.
+    std::string a, b;
+    const std::string play = "repeat-until 2 120 type == end do tap-first check call allin";
+    std::thread t1([&] { a = first.run(play, 150); });
+    std::thread t2([&] { b = second.run(play, 150); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a.rfind("ok", 0), 0u) << a;
+    EXPECT_EQ(b.rfind("ok", 0), 0u) << b;
+    auto betBy = [](long long id) { return "player_id:" + std::to_string(id) + ", type:3, type:beted"; };
+    EXPECT_NE(first.log().find(betBy(secondId)), std::string::npos);
+    EXPECT_NE(second.log().find(betBy(firstId)), std::string::npos);
+    EXPECT_NE(second.log().find("msgFrom==" + std::to_string(firstId)), std::string::npos);
+    EXPECT_TRUE(exitedWith(first.quit(), 0));
+    EXPECT_TRUE(exitedWith(second.quit(), 0));
 }
