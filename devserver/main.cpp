@@ -10,12 +10,15 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: kelserver --listen HOST:PORT --db FILE [--seed N] [--bots N] [--turn-seconds S]\n"
-                 "                 [--bot-delay S] [--hand-pause S] [--deal-pause S] [--result-pause S]\n"
-                 "                 [--send-timeout S] [--recv-timeout S] [--sms-code CODE]\n"
-                 "                 [--store-key KEY] [--dev-password PASSWORD] [--start-chips N]\n"
-                 "environment: KELSERVER_STORE_KEY, KELSERVER_DEV_PASSWORD (the options win)\n");
+    std::fprintf(
+        stderr,
+        "usage: kelserver --listen HOST:PORT --db FILE [--seed N] [--bots N] [--turn-seconds S]\n"
+        "                 [--bot-delay S] [--hand-pause S] [--hole-pause S] [--deal-pause S]\n"
+        "                 [--result-pause S] [--time-scale F] [--send-timeout S] [--recv-timeout S]\n"
+        "                 [--sms-code CODE] [--store-key KEY] [--dev-password PASSWORD]\n"
+        "                 [--start-chips N] [--rate-limits on|off] [--prefer [ACCOUNT:]NAME=VALUE]...\n"
+        "                 [--static DIR] [--max-tables N]\n"
+        "environment: KELSERVER_STORE_KEY, KELSERVER_DEV_PASSWORD (the options win)\n");
 }
 
 bool number(const char* text, double& out) {
@@ -62,6 +65,22 @@ int main(int argc, char** argv) {
             config.storeKey = v;
         } else if (a == "--dev-password") {
             config.devPassword = v;
+        } else if (a == "--static") {
+            config.staticDir = v;
+        } else if (a == "--prefer") {
+            std::string p = v;
+            if (p.find('=') == std::string::npos || p.front() == '=') {
+                std::fprintf(stderr, "kelserver: --prefer needs [ACCOUNT:]NAME=VALUE, not %s\n", v);
+                return 2;
+            }
+            config.prefers.push_back(p);
+        } else if (a == "--rate-limits") {
+            std::string p = v;
+            if (p != "on" && p != "off") {
+                std::fprintf(stderr, "kelserver: --rate-limits is on or off, not %s\n", v);
+                return 2;
+            }
+            config.limits.enabled = p == "on";
         } else if (!numeric) {
             std::fprintf(stderr, "kelserver: %s needs a number, not %s\n", a.c_str(), v);
             return 2;
@@ -78,6 +97,12 @@ int main(int argc, char** argv) {
             config.handPause = n;
         } else if (a == "--deal-pause") {
             config.dealPause = n;
+        } else if (a == "--hole-pause") {
+            config.holePause = n;
+        } else if (a == "--time-scale") {
+            config.timeScale = n;
+        } else if (a == "--max-tables") {
+            config.maxTablesPerZone = static_cast<int>(n);
         } else if (a == "--result-pause") {
             config.resultPause = n;
         } else if (a == "--send-timeout") {

@@ -1,13 +1,17 @@
 #include "Catalog.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 const std::vector<ZoneInfo>& Catalog::zones() {
     static const std::vector<ZoneInfo> z = {
-        {1, "新手场", 1, 0, 5, 100, 20000, 2000, "2千", "携带100以上", 0, true, true, "blinds=5/10\nseats=6"},
-        {2, "初级场", 1, 0, 50, 1000, 200000, 20000, "2万", "携带1000以上", 0, false, true, "blinds=50/100"},
+        {1, "新手场", 1, 0, 5, 100, 20000, 2000, "2千", "携带100以上", 0, true, true, "blinds=5/10\nseats=6",
+         20},
+        {2, "初级场", 1, 0, 50, 1000, 200000, 20000, "2万", "携带1000以上", 0, false, true, "blinds=50/100",
+         4},
         {3, "中级场", 2, 0, 500, 10000, 0, 200000, "20万", "携带1万以上", 0, true, true, "blinds=500/1000"},
-        {4, "高级场", 2, 0, 5000, 100000, 0, 2000000, "200万", "携带10万以上", 0, false, true, ""},
+        {4, "高级场", 2, 0, 5000, 100000, 0, 2000000, "200万", "携带10万以上", 0, false, true, "", 1},
         {9, "好友房", 1, 1, 10, 200, 0, 5000, "5千", "和好友一起玩", 0, true, true, "friend=1"},
         {10, "好友高级房", 2, 1, 100, 2000, 0, 50000, "5万", "和好友一起玩", 0, true, true, "friend=1"},
         {11, "比赛场", 1, 2, 0, 0, 0, 0, "", "门票1张", 1, false, false, "match=1"},
@@ -42,10 +46,10 @@ const ProductInfo* Catalog::product(int id) {
 
 const std::vector<ActivityInfo>& Catalog::activities() {
     static const std::vector<ActivityInfo> a = {
-        {1, "官方网站", "访问官方网站领取200筹码", "innerbrowser", "http://127.0.0.1/", "client", 200, 0, "",
-         ""},
+        {1, "官方网站", "访问官方网站领取200筹码", "innerbrowser", "{web}/static/activity/site.html",
+         "client", 200, 0, "", ""},
         {2, "分享得筹码", "分享给好友领取1000筹码", "", "", "share", 1000, 0, "weixin",
-         "sendSession url 德州扑克 http://127.0.0.1/"},
+         "sendSession url 德州扑克 {web}/static/activity/share.html"},
         {3, "看视频领筹码", "看一段视频领取500筹码", "", "", "video", 500, 0, "videoad", ""},
         {4, "幸运转盘", "每天转一次", "", "", "zhuanpan", 0, 0, "zhuanpan", "wheel"},
         {5, "每日福利", "每天领取300筹码", "", "", "server", 0, 300, "", ""},
@@ -63,6 +67,10 @@ const ActivityInfo* Catalog::activity(int id) {
 const std::vector<int64_t>& Catalog::dailyGifts() {
     static const std::vector<int64_t> g = {500, 1000, 1500, 2000, 3000, 4000, 6000};
     return g;
+}
+
+int Catalog::levelFor(int64_t gamesPlayed) {
+    return static_cast<int>(std::min<int64_t>(10, 1 + std::max<int64_t>(0, gamesPlayed) / 20));
 }
 
 const char* Catalog::levelName(int level) {

@@ -21,6 +21,7 @@ struct ZoneInfo {
     bool hasAddress = true;  // false: the client asks "zone_address"
     bool hasTable = true;    // match zones open a screen of their own
     std::string options;
+    int maxTables = 8;  // tables a zone of mode 0 opens at most
 };
 
 struct ProductInfo {
@@ -33,6 +34,7 @@ struct ProductInfo {
     std::string description;
 };
 
+// Texts may hold "{web}", which the lobby replaces by its own "http://host:port".
 struct ActivityInfo {
     int id = 0;
     std::string title;
@@ -55,6 +57,8 @@ struct Catalog {
     static const ActivityInfo* activity(int id);
     static const std::vector<int64_t>& dailyGifts();
     static const char* levelName(int level);
+    // Level 1 to 10 from the games played.
+    static int levelFor(int64_t gamesPlayed);
 };
 
 }  // namespace devserver

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace devserver {
 namespace {
 
@@ -54,6 +56,9 @@ CREATE TABLE IF NOT EXISTS session_tokens(token_hash TEXT PRIMARY KEY, sid_hash 
 CREATE INDEX IF NOT EXISTS session_tokens_sid ON session_tokens(sid_hash, seq);
 CREATE TABLE IF NOT EXISTS sms_codes(mobile TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires INTEGER NOT NULL,
   attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sms_tries(mobile TEXT PRIMARY KEY, wrong INTEGER NOT NULL, since INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS prefers(user_id INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY(user_id, name));
 CREATE TABLE IF NOT EXISTS rooms(id INTEGER PRIMARY KEY AUTOINCREMENT, zone_id INTEGER NOT NULL,
   owner INTEGER NOT NULL, created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS orders(order_num TEXT PRIMARY KEY, user_id INTEGER NOT NULL, product_id INTEGER NOT NULL,
@@ -147,6 +152,25 @@ bool Database::setGender(int id, int gender) {
 bool Database::setRealName(int id, const std::string& realName) {
     Stmt q(db_, "UPDATE users SET real_name=? WHERE id=?");
     return q.bind(realName).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+bool Database::setAvatar(int id, const std::string& avatar) {
+    Stmt q(db_, "UPDATE users SET avatar=? WHERE id=?");
+    return q.bind(avatar).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+void Database::setPrefer(int id, const std::string& name, const std::string& value) {
+    Stmt q(db_, "INSERT OR REPLACE INTO prefers(user_id, name, value) VALUES(?,?,?)");
+    q.bind(id).bind(name).bind(value).run();
+}
+
+std::vector<std::pair<std::string, std::string>> Database::prefers(int id) {
+    std::vector<std::pair<std::string, std::string>> out;
+    Stmt q(db_, "SELECT name, value FROM prefers WHERE user_id=? ORDER BY name");
+    q.bind(id);
+    while (q.step())
+        out.emplace_back(q.s(0), q.s(1));
+    return out;
 }
 
 int64_t Database::addScore(int id, int64_t delta) {
@@ -248,27 +272,57 @@ void Database::deleteSession(const std::string& sidHash) {
     q.bind(sidHash).run();
 }
 
-void Database::storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires) {
+void Database::storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires,
+                         int64_t now) {
+    {
+        Stmt q(db_, "DELETE FROM sms_tries WHERE mobile=? AND since<=?");
+        q.bind(mobile).bind(now - 3600).run();
+    }
     Stmt q(db_, "INSERT OR REPLACE INTO sms_codes(mobile, code_hash, expires, attempts) VALUES(?,?,?,0)");
     q.bind(mobile).bind(codeHash).bind(expires).run();
 }
 
-int Database::checkCode(const std::string& mobile, const std::string& codeHash, int64_t now) {
+Database::CodeCheck Database::checkCode(const std::string& mobile, const std::string& codeHash, int64_t now,
+                                        int maxTries, int64_t* lockedFor) {
+    {
+        Stmt q(db_, "DELETE FROM sms_tries WHERE mobile=? AND since<=?");
+        q.bind(mobile).bind(now - 3600).run();
+    }
+    {
+        Stmt q(db_, "SELECT wrong, since FROM sms_tries WHERE mobile=?");
+        q.bind(mobile);
+        if (q.step() && maxTries > 0 && q.i(0) >= maxTries) {
+            if (lockedFor) *lockedFor = std::max<int64_t>(1, q.i(1) + 3600 - now);
+            return kCodeLocked;
+        }
+    }
     std::string stored;
     {
-        Stmt q(db_, "SELECT code_hash FROM sms_codes WHERE mobile=? AND expires>? AND attempts<5");
+        Stmt q(db_, "SELECT code_hash FROM sms_codes WHERE mobile=? AND expires>?");
         q.bind(mobile).bind(now);
-        if (!q.step()) return 2;
-        stored = q.s(0);
+        if (q.step()) stored = q.s(0);
     }
-    if (stored != codeHash) {
-        Stmt q(db_, "UPDATE sms_codes SET attempts=attempts+1 WHERE mobile=?");
-        q.bind(mobile).run();
-        return 1;
+    if (stored.empty() || stored != codeHash) {
+        // Every wrong try counts, with or without a code pending, and survives a resend.
+        Stmt q(db_,
+               "INSERT INTO sms_tries(mobile, wrong, since) VALUES(?,1,?) "
+               "ON CONFLICT(mobile) DO UPDATE SET wrong=wrong+1");
+        q.bind(mobile).bind(now).run();
+        if (maxTries > 0) {
+            Stmt c(db_, "SELECT wrong FROM sms_tries WHERE mobile=?");
+            c.bind(mobile);
+            if (c.step() && c.i(0) >= maxTries) {
+                Stmt d(db_, "DELETE FROM sms_codes WHERE mobile=?");
+                d.bind(mobile).run();
+            }
+        }
+        return stored.empty() ? kCodeNone : kCodeWrong;
     }
     Stmt q(db_, "DELETE FROM sms_codes WHERE mobile=?");
     q.bind(mobile).run();
-    return 0;
+    Stmt t(db_, "DELETE FROM sms_tries WHERE mobile=?");
+    t.bind(mobile).run();
+    return kCodeOk;
 }
 
 int Database::createRoom(int zoneId, int owner, int64_t now) {
@@ -281,14 +335,15 @@ std::optional<RoomRow> Database::room(int id) {
     Stmt q(db_, "SELECT id, zone_id, owner FROM rooms WHERE id=?");
     q.bind(id);
     if (!q.step()) return std::nullopt;
-    return RoomRow{static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2))};
+    return RoomRow{static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2)), 0};
 }
 
-std::vector<RoomRow> Database::rooms() {
+std::vector<RoomRow> Database::rooms(int64_t since, int limit) {
     std::vector<RoomRow> out;
-    Stmt q(db_, "SELECT id, zone_id, owner FROM rooms ORDER BY id");
+    Stmt q(db_, "SELECT id, zone_id, owner, created FROM rooms WHERE created>=? ORDER BY id DESC LIMIT ?");
+    q.bind(since).bind(limit);
     while (q.step())
-        out.push_back({static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2))});
+        out.push_back({static_cast<int>(q.i(0)), static_cast<int>(q.i(1)), static_cast<int>(q.i(2)), q.i(3)});
     return out;
 }
 
@@ -361,7 +416,7 @@ std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
     Stmt q(db_,
            "SELECT u.id, u.real_name, u.avatar, SUM(s.value) AS total FROM scores s JOIN users u ON "
            "u.id=s.user_id "
-           "WHERE s.time>=? GROUP BY u.id ORDER BY total DESC, u.id LIMIT ?");
+           "WHERE s.time>=? GROUP BY u.id HAVING total>0 ORDER BY total DESC, u.id LIMIT ?");
     q.bind(since).bind(limit);
     while (q.step())
         out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});

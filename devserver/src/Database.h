@@ -42,6 +42,7 @@ struct RoomRow {
     int id = 0;
     int zoneId = 0;
     int owner = 0;
+    int64_t created = 0;
 };
 
 struct OrderRow {
@@ -72,6 +73,10 @@ class Database {
     bool nameTaken(const std::string& name);
     bool setGender(int id, int gender);
     bool setRealName(int id, const std::string& realName);
+    bool setAvatar(int id, const std::string& avatar);
+    // Feature switches stored for one account, as the texts given ("true", "12", "abc").
+    void setPrefer(int id, const std::string& name, const std::string& value);
+    std::vector<std::pair<std::string, std::string>> prefers(int id);
     // Adds to the chips (never below zero) and returns the new amount.
     int64_t addScore(int id, int64_t delta);
     void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
@@ -93,14 +98,19 @@ class Database {
     static constexpr int kTokensPerSession = 4;
     void deleteSession(const std::string& sidHash);
 
-    // Text-message codes, stored as hashes.
-    void storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires);
-    // 0 matches (and is used up), 1 wrong, 2 none pending or expired.
-    int checkCode(const std::string& mobile, const std::string& codeHash, int64_t now);
+    // Text-message codes, stored as hashes. A new code keeps the number's count of wrong tries while the
+    // hour that count belongs to runs, so that resending does not buy further guesses.
+    void storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires, int64_t now);
+    enum CodeCheck { kCodeOk = 0, kCodeWrong = 1, kCodeNone = 2, kCodeLocked = 3 };
+    // kCodeOk uses the code up; `maxTries` wrong tries within the hour lock the number (kCodeLocked),
+    // with the seconds until it is free again in `lockedFor`.
+    CodeCheck checkCode(const std::string& mobile, const std::string& codeHash, int64_t now, int maxTries,
+                        int64_t* lockedFor = nullptr);
 
     int createRoom(int zoneId, int owner, int64_t now);
     std::optional<RoomRow> room(int id);
-    std::vector<RoomRow> rooms();
+    // Rooms created since the time, newest first, at most `limit`.
+    std::vector<RoomRow> rooms(int64_t since, int limit);
     int roomCountOf(int owner);
 
     bool createOrder(const OrderRow& order, int64_t now);

@@ -7,53 +7,14 @@
 #include "Catalog.h"
 #include "Crypto.h"
 #include "JsonOut.h"
+#include "LobbyUtil.h"
 #include "Log.h"
 
 namespace devserver {
+
+using namespace lobbyutil;
+
 namespace {
-
-constexpr int kTypeAccount = 1;
-constexpr int kTypeWeixin = 8;
-constexpr int kTypeMobile = 9;
-constexpr int kTypeGuest = 10;  // asks for a confirmation before logging out
-
-int64_t nowSeconds() {
-    return static_cast<int64_t>(std::time(nullptr));
-}
-
-LobbyReply status(int code, const char* why = nullptr) {
-    LobbyReply r;
-    r.status = code;
-    JsonOut out;
-    out.beginObject().num("status", code);
-    if (why) out.str("error", why);
-    out.endObject();
-    r.body = out.text();
-    return r;
-}
-
-LobbyReply ok(const std::string& body = "{}") {
-    LobbyReply r;
-    r.body = body;
-    return r;
-}
-
-bool parseInt(const std::string& text, int64_t& out, int64_t lo, int64_t hi) {
-    if (text.empty() || text.size() > 18) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (size_t k = i; k < text.size(); ++k) {
-        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
-    }
-    out = std::stoll(text);
-    return out >= lo && out <= hi;
-}
-
-bool validMobile(const std::string& m) {
-    return m.size() >= 6 && m.size() <= 15 && std::all_of(m.begin(), m.end(), [](char c) {
-               return std::isdigit(static_cast<unsigned char>(c));
-           });
-}
 
 std::string timeText(int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
@@ -66,7 +27,56 @@ std::string timeText(int64_t t) {
 
 }  // namespace
 
-Lobby::Lobby(const ServerConfig& config, Database& db) : config_(config), db_(db) {}
+Lobby::Lobby(const ServerConfig& config, Database& db)
+    : config_(config),
+      db_(db),
+      smsNumberMinute_(config.limits.smsPerNumberMinute, 60),
+      smsNumberHour_(config.limits.smsPerNumberHour, 3600),
+      smsAddressHour_(config.limits.smsPerAddressHour, 3600),
+      codeAddressHour_(config.limits.codeFailuresPerAddressHour, 3600),
+      loginAccount_(config.limits.loginFailuresPerAccount, 900),
+      loginAddress_(config.limits.loginFailuresPerAddress, 900),
+      guestAddress_(config.limits.guestsPerAddressHour, 3600) {}
+
+LobbyReply Lobby::limited(int64_t wait) {
+    LobbyReply r;
+    r.status = 429;
+    r.retryAfter = wait;
+    JsonOut out;
+    out.beginObject()
+        .num("status", 429)
+        .str("error", "too many requests")
+        .num("retryAfter", wait)
+        .endObject();
+    r.body = out.text();
+    return r;
+}
+
+int64_t Lobby::loginWait(const LobbyRequest& req, const std::string& account) {
+    if (!limitsOn()) return 0;
+    int64_t now = nowSeconds();
+    return std::max(loginAccount_.waitFor(account, now), loginAddress_.waitFor(req.peer, now));
+}
+
+void Lobby::loginFailed(const LobbyRequest& req, const std::string& account) {
+    if (!limitsOn()) return;
+    int64_t now = nowSeconds();
+    loginAccount_.record(account, now);
+    loginAddress_.record(req.peer, now);
+}
+
+std::string Lobby::webBase() const {
+    if (gameBase_.rfind("ws://", 0) == 0) return "http://" + gameBase_.substr(5);
+    return gameBase_;
+}
+
+std::string Lobby::expand(const std::string& text) const {
+    std::string out = text;
+    const std::string mark = "{web}";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+        out.replace(at, mark.size(), webBase());
+    return out;
+}
 
 int64_t Lobby::today() {
     std::time_t t = std::time(nullptr);
@@ -83,11 +93,30 @@ void Lobby::setLiveCounts(std::function<int(int)> zonePlayers, std::function<int
 void Lobby::seedAccounts() {
     static const char* names[] = {"dev1", "dev2", "dev3"};
     static const char* nicks[] = {"开发一号", "开发二号", "开发三号"};
+    // One of each portrait form the client reads: an address, a path on this server, an image frame.
+    const std::string avatars[] = {webBase() + "/static/avatar/dev1.png", "/static/avatar/dev2.png",
+                                   "block_player_girl.png"};
     for (int i = 0; i < 3; ++i) {
-        if (db_.nameTaken(names[i])) continue;
-        int id = db_.createUser(kTypeAccount, names[i], Crypto::hashPassword(config_.devPassword), nicks[i],
+        auto u = db_.userByName(names[i]);
+        int id = u ? u->id : 0;
+        if (!u) {
+            id = db_.createUser(kTypeAccount, names[i], Crypto::hashPassword(config_.devPassword), nicks[i],
                                 config_.startChips * 10);
-        if (i == 0) db_.addBind(kTypeMobile, "13800000001", id);
+            if (i == 0) db_.addBind(kTypeMobile, "13800000001", id);
+            if (i == 2) db_.setGender(id, 1);
+        }
+        db_.setAvatar(id, avatars[i]);
+    }
+    // Switches for one account: "ACCOUNT:NAME=VALUE".
+    for (const std::string& p : config_.prefers) {
+        size_t colon = p.find(':'), eq = p.find('=');
+        if (colon == std::string::npos || eq == std::string::npos || colon > eq) continue;
+        auto u = db_.userByName(p.substr(0, colon));
+        if (!u) {
+            Log::line("prefer " + p + ": no such account, ignored");
+            continue;
+        }
+        db_.setPrefer(u->id, p.substr(colon + 1, eq - colon - 1), p.substr(eq + 1));
     }
 }
 
@@ -117,7 +146,7 @@ std::string Lobby::smsCodeLogLine(const std::string& mobile, const std::string& 
 std::string Lobby::userJson(int userId, const std::string& token) {
     auto u = db_.user(userId);
     if (!u) return "{}";
-    int level = static_cast<int>(std::min<int64_t>(10, 1 + u->count3 / 20));
+    int level = Catalog::levelFor(u->count3);
     JsonOut out;
     out.beginObject()
         .num("id", u->id)
@@ -133,13 +162,39 @@ std::string Lobby::userJson(int userId, const std::string& token) {
         .num("count3", u->count3)
         .str("levelName", Catalog::levelName(level))
         .num("levelValue", level);
-    out.key("preferes")
-        .beginObject()
-        .boolean("show_rank", true)
-        .boolean("show_charge", true)
-        .boolean("show_recommend", true)
-        .boolean("show_wechatservice", false)
-        .endObject();
+    // Defaults, then the settings' switches for every account, then the account's own; the last one wins.
+    std::vector<std::pair<std::string, std::string>> prefers = {{"show_rank", "true"},
+                                                                {"show_charge", "true"},
+                                                                {"show_recommend", "true"},
+                                                                {"show_wechatservice", "false"}};
+    auto put = [&](const std::string& name, const std::string& value) {
+        for (auto& p : prefers) {
+            if (p.first == name) {
+                p.second = value;
+                return;
+            }
+        }
+        prefers.emplace_back(name, value);
+    };
+    for (const std::string& p : config_.prefers) {
+        size_t colon = p.find(':'), eq = p.find('=');
+        if (eq != std::string::npos && (colon == std::string::npos || colon > eq))
+            put(p.substr(0, eq), p.substr(eq + 1));
+    }
+    for (auto& p : db_.prefers(userId))
+        put(p.first, p.second);
+    out.key("preferes").beginObject();
+    for (auto& [name, value] : prefers) {
+        int64_t n = 0;
+        if (value == "true" || value == "false") {
+            out.boolean(name.c_str(), value == "true");
+        } else if (parseInt(value, n, -2147483648LL, 2147483647LL)) {
+            out.num(name.c_str(), n);
+        } else {
+            out.str(name.c_str(), value);
+        }
+    }
+    out.endObject();
     out.endObject();
     return out.text();
 }
@@ -195,6 +250,7 @@ LobbyReply Lobby::handle(const LobbyRequest& req) {
         {"POST", "/rest/GameService/pay_result", &Lobby::payResult, true, false},
         {"POST", "/rest/GameService/daygift", &Lobby::dayGift, true, false},
         {"GET", "/rest/GameService/applications", &Lobby::applications, true, false},
+        {"POST", "/rest/DevService/prefer", &Lobby::setPrefer, true, false},
     };
     bool pathKnown = false;
     for (const Route& r : routes) {
@@ -210,152 +266,6 @@ LobbyReply Lobby::handle(const LobbyRequest& req) {
         return reply;
     }
     return pathKnown ? status(405, "method not allowed") : status(404, "no such path");
-}
-
-// ---- accounts ----
-
-LobbyReply Lobby::getUser(const LobbyRequest& req, int user) {
-    // A fresh table token for the session. The earlier ones keep working: the reply may never reach the
-    // screen that asked (it is dropped when the screen has gone), and the client still holds the older token.
-    std::string token = Crypto::randomHex(24);
-    db_.addSessionToken(Crypto::hashSecret(req.sessionId), Crypto::hashSecret(token));
-    return ok(userJson(user, token));
-}
-
-LobbyReply Lobby::loginGuest(const LobbyRequest& req, int) {
-    std::string name = param(req, "username");
-    std::string password = param(req, "password");
-    if (name.empty()) {
-        std::string guest;
-        do {
-            guest = "guest" + Crypto::randomDigits(8);
-        } while (db_.nameTaken(guest));
-        // A guest's password is its name; the client keeps both.
-        int id = db_.createUser(kTypeGuest, guest, Crypto::hashPassword(guest), "游客" + guest.substr(5, 4),
-                                config_.startChips);
-        if (id == 0) return status(500, "cannot create guest");
-        Log::line("login_guest: new guest " + guest + " id " + std::to_string(id));
-        return loginReply(id, req);
-    }
-    auto u = db_.userByName(name);
-    if (!u) return status(431, "no such user");
-    if (!Crypto::verifyPassword(u->passwordHash, password)) return status(422, "wrong password");
-    return loginReply(u->id, req);
-}
-
-LobbyReply Lobby::loginAccount(const LobbyRequest& req, int) {
-    std::string name = param(req, "username");
-    auto u = db_.userByName(name);
-    if (name.empty() || !u) return status(431, "no such user");
-    if (!Crypto::verifyPassword(u->passwordHash, param(req, "password")))
-        return status(422, "wrong password");
-    return loginReply(u->id, req);
-}
-
-std::string Lobby::weixinOpenId(const std::string& code) {
-    static const std::string prefix = "wxdev-";
-    if (code.size() <= prefix.size() || code.size() > 64 || code.rfind(prefix, 0) != 0) return std::string();
-    std::string id = code.substr(prefix.size());
-    for (char c : id) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return std::string();
-    }
-    return id;
-}
-
-LobbyReply Lobby::loginThird(const LobbyRequest& req, int) {
-    if (param(req, "usertype") != "8") return status(422, "unknown login type");
-    std::string openid = weixinOpenId(param(req, "usertoken"));
-    if (openid.empty()) return status(422, "invalid authorisation code");
-    int id = db_.bindOwner(kTypeWeixin, openid);
-    if (id == 0) {
-        std::string name;
-        do {
-            name = "wx" + Crypto::randomDigits(8);
-        } while (db_.nameTaken(name));
-        id = db_.createUser(kTypeWeixin, name, "", "微信" + openid.substr(0, 8), config_.startChips);
-        if (id == 0) return status(500, "cannot create user");
-        db_.addBind(kTypeWeixin, openid, id);
-    }
-    return loginReply(id, req);
-}
-
-LobbyReply Lobby::sendSms(const LobbyRequest& req, int) {
-    std::string mobile = param(req, "mobile");
-    if (!validMobile(mobile)) return status(400, "invalid mobile number");
-    std::string code = config_.smsCode.empty() ? Crypto::randomDigits(6) : config_.smsCode;
-    db_.storeCode(mobile, Crypto::hashSecret(code), nowSeconds() + 300);
-    // The dev server's "text message" is this log line.
-    Log::line(smsCodeLogLine(mobile, code));
-    return ok();
-}
-
-LobbyReply Lobby::loginMobile(const LobbyRequest& req, int) {
-    std::string mobile = param(req, "mobile");
-    if (!validMobile(mobile)) return status(422, "invalid mobile number");
-    int owner = db_.bindOwner(kTypeMobile, mobile);
-    if (owner == 0) return status(431, "no user with this mobile number");
-    if (db_.checkCode(mobile, Crypto::hashSecret(param(req, "vcode")), nowSeconds()) != 0) {
-        return status(433, "wrong code");
-    }
-    return loginReply(owner, req);
-}
-
-LobbyReply Lobby::binder(const LobbyRequest& req, int user) {
-    std::string type = param(req, "type");
-    if (!db_.user(user)) return status(431, "no such user");
-    if (type == "9") {
-        std::string mobile = param(req, "openId");
-        if (!validMobile(mobile)) return status(422, "invalid mobile number");
-        int owner = db_.bindOwner(kTypeMobile, mobile);
-        if (owner != 0 && owner != user) return status(426, "bound to another user");
-        if (db_.checkCode(mobile, Crypto::hashSecret(param(req, "token")), nowSeconds()) != 0) {
-            return status(433, "wrong code");
-        }
-        db_.addBind(kTypeMobile, mobile, user);
-        return ok();
-    }
-    if (type == "8") {
-        std::string openid = weixinOpenId(param(req, "token"));
-        if (openid.empty()) return status(422, "invalid authorisation code");
-        int owner = db_.bindOwner(kTypeWeixin, openid);
-        if (owner != 0 && owner != user) return status(426, "bound to another user");
-        db_.addBind(kTypeWeixin, openid, user);
-        return ok();
-    }
-    return status(400, "unknown bind type");
-}
-
-LobbyReply Lobby::binders(const LobbyRequest&, int user) {
-    JsonOut out;
-    out.beginArray();
-    for (auto& b : db_.binds(user))
-        out.beginObject().str("openid", b.second).num("type", b.first).endObject();
-    out.endArray();
-    return ok(out.text());
-}
-
-LobbyReply Lobby::logout(const LobbyRequest& req, int) {
-    if (!req.sessionId.empty()) db_.deleteSession(Crypto::hashSecret(req.sessionId));
-    LobbyReply r = ok();
-    r.setCookies.push_back(std::string(kCookieName) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
-    return r;
-}
-
-LobbyReply Lobby::setGender(const LobbyRequest& req, int user) {
-    std::string g = param(req, "gender");
-    if (g != "0" && g != "1") return status(400, "gender must be 0 or 1");
-    db_.setGender(user, g == "1" ? 1 : 0);
-    return ok();
-}
-
-LobbyReply Lobby::setRealName(const LobbyRequest& req, int user) {
-    std::string name = param(req, "realName");
-    if (name.empty() || name.size() > 48) return status(400, "nickname must have 1 to 48 bytes");
-    for (unsigned char c : name) {
-        if (c < 0x20) return status(400, "control characters in nickname");
-    }
-    db_.setRealName(user, name);
-    return ok();
 }
 
 // ---- game data ----
@@ -379,7 +289,8 @@ void writeNotices(JsonOut& out, const std::string& webBase) {
     };
     const N notices[] = {
         {1, 1, "欢迎", "欢迎来到德州扑克开发服务器！", "", ""},
-        {2, 1, "活动", "每日登录领取筹码，连续七天奖励更多", "innerbrowser", webBase + "/"},
+        {2, 1, "活动", "每日登录领取筹码，连续七天奖励更多", "innerbrowser",
+         webBase + "/static/notice/daily.html"},
         {3, 2, "重要通知", "这是开发服务器，数据随时可能清空。", "", ""},
         {4, 3, "小提示", "筹码不足时会自动补充到最大携带。", "", ""},
     };
@@ -447,8 +358,7 @@ void writeRank(JsonOut& out, const std::vector<RankRow>& rows) {
 LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
     auto u = db_.user(user);
     if (!u) return status(403, "login required");
-    std::string webBase = gameBase_;
-    if (webBase.rfind("ws://", 0) == 0) webBase = "http://" + webBase.substr(5);
+    std::string webBase = this->webBase();
     JsonOut out;
     out.beginObject().key("zones").beginArray();
     for (auto& z : Catalog::zones()) {
@@ -472,15 +382,13 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
     out.endArray();
     out.key("products");
     writeProducts(out);
+    // Only payments a desktop can complete are offered (see the README); WeChat Pay needs its own
+    // server-to-server notice.
     out.key("payments")
         .beginArray()
         .beginObject()
         .str("name", "iap")
         .str("title", "应用内支付")
-        .endObject()
-        .beginObject()
-        .str("name", "weixinpay")
-        .str("title", "微信支付")
         .endObject()
         .endArray();
     if (param(req, "scoreRank") == "1") {
@@ -489,15 +397,16 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
     }
     writeNotices(out, webBase);
     writeGifts(out, giftDayOf(*u));
+    // The desktop's video provider, and one that no platform has.
     out.key("adTypes")
         .beginArray()
         .beginObject()
-        .str("name", "videoad_dev")
+        .str("name", "videoad_desktop")
         .num("type", 3)
-        .num("priority", 2)
+        .num("priority", 3)
         .endObject()
         .beginObject()
-        .str("name", "videoad_alt")
+        .str("name", "videoad_missing")
         .num("type", 3)
         .num("priority", 1)
         .endObject()
@@ -509,11 +418,9 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
 LobbyReply Lobby::dailyData(const LobbyRequest&, int user) {
     auto u = db_.user(user);
     if (!u) return status(403, "login required");
-    std::string webBase = gameBase_;
-    if (webBase.rfind("ws://", 0) == 0) webBase = "http://" + webBase.substr(5);
     JsonOut out;
     out.beginObject();
-    writeNotices(out, webBase);
+    writeNotices(out, webBase());
     writeGifts(out, giftDayOf(*u));
     out.endObject();
     return ok(out.text());
@@ -534,7 +441,7 @@ LobbyReply Lobby::activities(const LobbyRequest&, int) {
             .str("title", a.title)
             .str("description", a.description)
             .str("action", a.action)
-            .str("actionArg", a.actionArg)
+            .str("actionArg", expand(a.actionArg))
             .str("actionType", a.actionType)
             .endObject();
     }
@@ -563,7 +470,7 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
         out.beginObject()
             .num("score", bonus)
             .str("action", a->startAction)
-            .str("actionArg", a->startActionArg);
+            .str("actionArg", expand(a->startActionArg));
         out.endObject();
         return ok(out.text());
     }
@@ -629,15 +536,21 @@ LobbyReply Lobby::scores(const LobbyRequest& req, int user) {
 LobbyReply Lobby::rooms(const LobbyRequest& req, int) {
     int64_t type = 0;
     if (!parseInt(param(req, "type"), type, -1000000, 1000000)) return status(400, "type must be a number");
+    int64_t now = nowSeconds();
     JsonOut out;
     out.beginArray();
-    for (auto& r : db_.rooms()) {
+    // Rooms someone is in, and rooms made in the last hour (their owners are on the way), newest first.
+    int listed = 0;
+    for (auto& r : db_.rooms(now - 30 * 86400, 1000)) {
         const ZoneInfo* z = Catalog::zone(r.zoneId);
         if (!z || z->type != type) continue;
+        int members = roomMembers_ ? roomMembers_(r.id) : 0;
+        if (members == 0 && r.created < now - 3600) continue;
+        if (++listed > 50) break;
         out.beginObject()
             .num("id", r.id)
             .num("owner", r.owner)
-            .num("members", roomMembers_ ? roomMembers_(r.id) : 0)
+            .num("members", members)
             .num("zoneId", r.zoneId)
             .num("zoneType", z->type)
             .endObject();
@@ -674,13 +587,26 @@ LobbyReply Lobby::joinRoom(const LobbyRequest& req, int) {
     return ok(out.text());
 }
 
-LobbyReply Lobby::zoneAddressReply(const LobbyRequest& req, int) {
+LobbyReply Lobby::zoneAddressReply(const LobbyRequest& req, int user) {
     int64_t id = 0;
     if (!parseInt(param(req, "id"), id, 1, 1000000)) return status(400, "id must be a number");
     const ZoneInfo* z = Catalog::zone(static_cast<int>(id));
     if (!z || !z->hasTable) return status(404, "no table zone with this id");
+    std::string url = zoneAddress(z->id);
+    // A friend zone's address is bare: the client adds the room. Other zones name a table with a seat.
+    if (z->mode != 1 && tableFinder_) {
+        int table = tableFinder_(z->id, user);
+        if (table <= 0) {
+            LobbyReply r = status(503, "no free table");
+            JsonOut out;
+            out.beginObject().num("status", 503).str("error", "no free table").str("url", "").endObject();
+            r.body = out.text();
+            return r;
+        }
+        url += "@" + std::to_string(table);
+    }
     JsonOut out;
-    out.beginObject().str("url", zoneAddress(z->id)).endObject();
+    out.beginObject().str("url", url).endObject();
     return ok(out.text());
 }
 
@@ -696,7 +622,7 @@ LobbyReply Lobby::pay(const LobbyRequest& req, int user) {
     if (!parseInt(param(req, "itemId"), itemId, 1, 1000000)) return status(400, "itemId must be a number");
     if (param(req, "itemType") != "product") return status(400, "itemType must be product");
     std::string payType = param(req, "payType");
-    if (payType != "iap" && payType != "weixinpay") return status(400, "unknown payType");
+    if (payType != "iap") return status(400, "payment method not offered");
     const ProductInfo* p = Catalog::product(static_cast<int>(itemId));
     if (!p) return status(404, "no such product");
     OrderRow o;
@@ -757,20 +683,28 @@ LobbyReply Lobby::dayGift(const LobbyRequest&, int user) {
 
 LobbyReply Lobby::applications(const LobbyRequest&, int) {
     JsonOut out;
-    out.beginArray()
-        .beginObject()
-        .num("id", 1)
-        .str("title", "欢乐斗地主")
-        .str("icon", "icon_app1.png")
-        .str("url", "http://127.0.0.1/apps/doudizhu")
-        .endObject()
-        .beginObject()
-        .num("id", 2)
-        .str("title", "麻将大厅")
-        .str("icon", "icon_app2.png")
-        .str("url", "http://127.0.0.1/apps/majiang")
-        .endObject()
-        .endArray();
+    // Each icon form the client reads: an address, a path on this server, an image frame.
+    std::string web = webBase();
+    struct App {
+        int id;
+        const char* title;
+        std::string icon;
+        std::string url;
+    };
+    const App apps[] = {
+        {1, "欢乐斗地主", web + "/static/apps/doudizhu.png", web + "/static/apps/doudizhu.html"},
+        {2, "麻将大厅", "/static/apps/majiang.png", web + "/static/apps/majiang.html"},
+        {3, "象棋世界", "icon_chip05.png", web + "/static/apps/xiangqi.html"},
+    };
+    out.beginArray();
+    for (auto& a : apps)
+        out.beginObject()
+            .num("id", a.id)
+            .str("title", a.title)
+            .str("icon", a.icon)
+            .str("url", a.url)
+            .endObject();
+    out.endArray();
     return ok(out.text());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "RateLimiter.h"
 #include "ServerConfig.h"
 
 namespace devserver {
@@ -17,13 +18,15 @@ struct LobbyRequest {
     std::string path;                           // without the query
     std::map<std::string, std::string> params;  // query and form fields
     std::string sessionId;                      // value of the session cookie, may be empty
+    std::string peer;                           // the client's address, for the throttles
 };
 
 struct LobbyReply {
     int status = 200;
     std::string body = "{}";
     std::vector<std::string> setCookies;
-    int userId = 0;  // the logged-in user the request ran for, for the log
+    int userId = 0;          // the logged-in user the request ran for, for the log
+    int64_t retryAfter = 0;  // seconds, for a 429
 };
 
 class Lobby {
@@ -31,14 +34,23 @@ class Lobby {
     static constexpr const char* kCookieName = "JSESSIONID";
 
     Lobby(const ServerConfig& config, Database& db);
-    // Creates the seeded dev accounts when they are missing.
+    // Creates the seeded dev accounts when they are missing, gives them their portraits and stores the
+    // per-account switches of the settings. Call once the game base is known.
     void seedAccounts();
     // "ws://host:port" of the game server, known once the port is bound.
     void setGameBase(const std::string& wsBase) { gameBase_ = wsBase; }
     std::string zoneAddress(int zoneId) const;
+    // "http://host:port" of this server, for pictures and pages.
+    std::string webBase() const;
     // Players now at a zone's tables, and at one friend room.
     void setLiveCounts(std::function<int(int zoneId)> zonePlayers,
                        std::function<int(int roomId)> roomMembers);
+    // The table of a zone of mode 0 that has a free seat (opened on demand); 0 when the zone is full.
+    void setTableFinder(std::function<int(int zoneId, int userId)> finder) {
+        tableFinder_ = std::move(finder);
+    }
+    // Called when a player logs out, so that his table connections close.
+    void setLogoutHook(std::function<void(int userId)> hook) { logoutHook_ = std::move(hook); }
 
     LobbyReply handle(const LobbyRequest& req);
     // The user of a table token, 0 for an unknown or expired one.
@@ -61,6 +73,8 @@ class Lobby {
     LobbyReply loginMobile(const LobbyRequest& req, int user);
     LobbyReply binder(const LobbyRequest& req, int user);
     LobbyReply binders(const LobbyRequest& req, int user);
+    // 200 when the text-message code is right (and used up), else 433 or 429.
+    LobbyReply checkCode(const LobbyRequest& req, const std::string& mobile, const std::string& code);
     LobbyReply logout(const LobbyRequest& req, int user);
     LobbyReply setGender(const LobbyRequest& req, int user);
     LobbyReply setRealName(const LobbyRequest& req, int user);
@@ -81,6 +95,15 @@ class Lobby {
     LobbyReply applications(const LobbyRequest& req, int user);
 
     int giftDayOf(const UserRow& u) const;
+    LobbyReply setPrefer(const LobbyRequest& req, int user);
+    // 429 with the wait, or nothing when `wait` is 0.
+    static LobbyReply limited(int64_t wait);
+    bool limitsOn() const { return config_.limits.enabled; }
+    // A failed password login of the account from the address.
+    void loginFailed(const LobbyRequest& req, const std::string& account);
+    // The wait a login of the account from the address must sit out, 0 when it may try.
+    int64_t loginWait(const LobbyRequest& req, const std::string& account);
+    std::string expand(const std::string& text) const;
     std::string receiptFor(const std::string& orderNum, int userId, int productId) const;
     // Openid of a dev WeChat authorisation code "wxdev-<openid>", empty for any other code.
     static std::string weixinOpenId(const std::string& code);
@@ -90,6 +113,10 @@ class Lobby {
     std::string gameBase_;
     std::function<int(int)> zonePlayers_;
     std::function<int(int)> roomMembers_;
+    std::function<int(int, int)> tableFinder_;
+    std::function<void(int)> logoutHook_;
+    RateLimiter smsNumberMinute_, smsNumberHour_, smsAddressHour_, codeAddressHour_;
+    RateLimiter loginAccount_, loginAddress_, guestAddress_;
 };
 
 }  // namespace devserver

@@ -18,9 +18,16 @@
 #include "Catalog.h"
 #include "Crypto.h"
 #include "Database.h"
+#include "HttpForm.h"
 #include "Lobby.h"
 #include "Log.h"
+#include "StaticFiles.h"
 #include "Table.h"
+#include "TableSetup.h"
+
+#ifndef KELSERVER_STATIC_DIR
+#define KELSERVER_STATIC_DIR "static"
+#endif
 
 namespace devserver {
 
@@ -33,59 +40,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+int64_t steadySeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
 }
-
-std::string urlDecode(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-void parseForm(const std::string& text, std::map<std::string, std::string>& out) {
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string::npos) amp = text.size();
-        std::string pair = text.substr(pos, amp - pos);
-        if (!pair.empty()) {
-            size_t eq = pair.find('=');
-            std::string k = urlDecode(pair.substr(0, eq));
-            std::string v = eq == std::string::npos ? std::string() : urlDecode(pair.substr(eq + 1));
-            out.emplace(k, v);  // the first occurrence of a name wins
-        }
-        pos = amp + 1;
-    }
-}
-
-std::string cookieValue(const std::string& header, const std::string& name) {
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string part = header.substr(pos, end - pos);
-        size_t b = part.find_first_not_of(' ');
-        if (b != std::string::npos) part = part.substr(b);
-        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
-        pos = end + 1;
-    }
-    return std::string();
-}
-
-const char* kBotNames[] = {"小明", "阿强", "老王", "小美", "大卫", "莉莉", "阿飞", "小雪"};
 
 }  // namespace
 
@@ -101,7 +58,11 @@ struct TableKey {
 };
 
 struct Server::Impl {
-    explicit Impl(ServerConfig c) : config(std::move(c)), lobby(config, db), acceptor(ioc) {}
+    explicit Impl(ServerConfig c)
+        : config(std::move(c)),
+          lobby(config, db),
+          statics(config.staticDir.empty() ? std::string(KELSERVER_STATIC_DIR) : config.staticDir),
+          acceptor(ioc) {}
 
     // The table's view of the server: messages to connections, accounts, timers.
     struct Host : TableHost {
@@ -129,6 +90,17 @@ struct Server::Impl {
         void cancel(uint64_t id) override { impl.cancelTimer(id); }
         void log(const std::string& line) override { Log::line(line); }
         void ranAway(int playerId) override { impl.db.addRunAway(playerId); }
+        PlayerFigures figures(int playerId) override {
+            PlayerFigures f;
+            if (auto u = impl.db.user(playerId)) {
+                f.level = Catalog::levelFor(u->count3);
+                f.won = u->count1;
+                f.ranAway = u->count2;
+                f.played = u->count3;
+            }
+            f.levelName = Catalog::levelName(f.level);
+            return f;
+        }
     };
     struct TableSlot {
         std::unique_ptr<Host> host;
@@ -160,25 +132,7 @@ struct Server::Impl {
         if (it != tables.end()) return it->second.table.get();
         const ZoneInfo* z = Catalog::zone(key.zoneId);
         if (!z) return nullptr;
-        TableSettings s;
-        s.zoneId = key.zoneId;
-        s.roomId = key.roomId;
-        s.zoneName = z->name;
-        s.smallBlind = z->betScore;
-        s.bigBlind = z->betScore * 2;
-        s.minScore = z->minScore;
-        s.maxBuyIn = z->maxLoseScore;
-        s.turnSeconds = config.turnSeconds;
-        s.botDelay = config.botDelay;
-        s.handPause = config.handPause;
-        s.dealPause = config.dealPause;
-        s.resultPause = config.resultPause;
-        s.sendTimeout = config.sendTimeout;
-        s.recvTimeout = config.recvTimeout;
-        s.seed = config.seeded
-                     ? config.seed + static_cast<uint64_t>(key.zoneId) * 1000003u +
-                           static_cast<uint64_t>(key.roomId)
-                     : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+        TableSettings s = TableSetup::settings(config, *z, key.roomId);
         TableSlot slot;
         slot.host = std::make_unique<Host>(*this, key);
         slot.table = std::make_unique<Table>(s, *slot.host);
@@ -186,18 +140,59 @@ struct Server::Impl {
         tables.emplace(key, std::move(slot));
         int bots = std::clamp(config.bots, 0, Table::kSeats - 1);
         for (int i = 0; i < bots; ++i) {
-            PlayerProfile p;
-            p.id = ++nextBotId;
-            p.name = "bot" + std::to_string(p.id);
-            p.nickname = std::string(kBotNames[(p.id - 1) % 8]) + "(机器人)";
-            p.gender = p.id % 2;
-            p.bot = true;
+            PlayerProfile p = TableSetup::bot(++nextBotId, lobby.webBase());
             t->addBot(p, static_cast<BotStyle>(i % 3));
         }
         Log::line("table " + std::to_string(key.zoneId) + "/" + std::to_string(key.roomId) + " opened with " +
                   std::to_string(bots) + " bots");
         return t;
     }
+
+    int maxTables(const ZoneInfo& z) const {
+        return config.maxTablesPerZone > 0 ? config.maxTablesPerZone : std::max(1, z.maxTables);
+    }
+    // A table of a zone of mode 0 for the player: one with a free seat, else a new one; not the one he
+    // just left (a table change) when another will do. 0 when the zone is full.
+    int findTable(int zoneId, int userId) {
+        const ZoneInfo* z = Catalog::zone(zoneId);
+        if (!z) return 0;
+        int avoid = 0;
+        auto left = lastLeft.find(userId);
+        if (left != lastLeft.end() && left->second.zoneId == zoneId && steadySeconds() - left->second.at < 60)
+            avoid = left->second.roomId;
+        auto current = sessions.find(userId);
+        if (current != sessions.end() && current->second && sessionKey(*current->second).zoneId == zoneId)
+            avoid = sessionKey(*current->second).roomId;
+        int fresh = 0, fallback = 0;
+        for (int n = 1; n <= maxTables(*z); ++n) {
+            auto it = tables.find(TableKey{zoneId, n});
+            if (it == tables.end()) {
+                if (fresh == 0) fresh = n;
+                continue;
+            }
+            if (!it->second.table->hasFreeSeat()) continue;
+            if (n != avoid) return n;
+            fallback = n;
+        }
+        return fresh ? fresh : fallback;
+    }
+    // Closes a table of a zone of mode 0 beyond its first once nobody is left in it but bots.
+    void closeIfDeserted(TableKey key) {
+        const ZoneInfo* z = Catalog::zone(key.zoneId);
+        if (!z || z->mode == 1 || key.roomId <= 1) return;
+        net::post(ioc, [this, key]() {
+            auto it = tables.find(key);
+            if (stopping || it == tables.end() || it->second.table->humansInRoom() > 0) return;
+            for (auto& [id, s] : sessions) {
+                if (sessionKey(*s).zoneId == key.zoneId && sessionKey(*s).roomId == key.roomId) return;
+            }
+            Log::line("table " + std::to_string(key.zoneId) + "/" + std::to_string(key.roomId) + " closed");
+            tables.erase(it);
+        });
+    }
+    // Ends the player's table connection, if any: he leaves the table.
+    void dropSession(int userId);
+    static TableKey sessionKey(const WsSession& s);
 
     void doAccept();
     void attach(const std::shared_ptr<WsSession>& s);
@@ -207,6 +202,7 @@ struct Server::Impl {
     ServerConfig config;
     Database db;
     Lobby lobby;
+    StaticFiles statics;
     net::io_context ioc{1};
     tcp::acceptor acceptor;
     std::string error;
@@ -217,6 +213,12 @@ struct Server::Impl {
     std::unordered_map<int, std::shared_ptr<WsSession>> sessions;  // by user id
     std::vector<std::weak_ptr<HttpSession>> https;
     std::set<int> seatedUsers;
+    struct LeftTable {
+        int zoneId = 0;
+        int roomId = 0;
+        int64_t at = 0;
+    };
+    std::unordered_map<int, LeftTable> lastLeft;  // by user id, for table changes
     std::map<uint64_t, std::shared_ptr<net::steady_timer>> timers;
     uint64_t nextTimer = 0;
     int nextBotId = 1000000;
@@ -374,15 +376,25 @@ void Server::Impl::Host::sendTo(int playerId, const std::string& frame) {
     if (k.zoneId == key.zoneId && k.roomId == key.roomId) it->second->send(frame);
 }
 
+TableKey Server::Impl::sessionKey(const WsSession& s) {
+    return s.key();
+}
+
+void Server::Impl::dropSession(int userId) {
+    auto old = sessions.find(userId);
+    if (old == sessions.end()) return;
+    std::shared_ptr<WsSession> previous = old->second;
+    sessions.erase(old);
+    TableKey k = previous->key();
+    if (Table* t = table(k)) t->leave(userId);
+    lastLeft[userId] = LeftTable{k.zoneId, k.roomId, steadySeconds()};
+    previous->close(true);
+    closeIfDeserted(k);
+}
+
 void Server::Impl::attach(const std::shared_ptr<WsSession>& s) {
-    auto old = sessions.find(s->userId());
-    if (old != sessions.end()) {
-        // One connection per player: the newer one wins.
-        std::shared_ptr<WsSession> previous = old->second;
-        sessions.erase(old);
-        if (Table* t = table(previous->key())) t->leave(previous->userId());
-        previous->close(true);
-    }
+    // One connection per player: the newer one wins.
+    dropSession(s->userId());
     sessions[s->userId()] = s;
     auto u = db.user(s->userId());
     Table* t = table(s->key());
@@ -408,6 +420,8 @@ void Server::Impl::detach(WsSession* s) {
     sessions.erase(it);
     if (!stopping) {
         if (Table* t = table(s->key())) t->leave(s->userId());
+        lastLeft[s->userId()] = LeftTable{s->key().zoneId, s->key().roomId, steadySeconds()};
+        closeIfDeserted(s->key());
     }
 }
 
@@ -446,14 +460,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         auto& req = parser_->get();
         if (websocket::is_upgrade(req)) return upgrade(parser_->release());
         auto started = Clock::now();
+        {
+            std::string path(req.target().substr(0, req.target().find('?')));
+            if (StaticFiles::handles(path) &&
+                (req.method() == http::verb::get || req.method() == http::verb::head)) {
+                return serveStatic(req, path);
+            }
+        }
         LobbyRequest lr;
         lr.method = std::string(req.method_string());
         std::string target(req.target());
         size_t q = target.find('?');
         lr.path = target.substr(0, q);
-        if (q != std::string::npos) parseForm(target.substr(q + 1), lr.params);
-        if (req.method() == http::verb::post) parseForm(req.body(), lr.params);
-        lr.sessionId = cookieValue(std::string(req[http::field::cookie]), Lobby::kCookieName);
+        if (q != std::string::npos) HttpForm::parse(target.substr(q + 1), lr.params);
+        if (req.method() == http::verb::post) HttpForm::parse(req.body(), lr.params);
+        lr.sessionId = HttpForm::cookie(std::string(req[http::field::cookie]), Lobby::kCookieName);
+        {
+            beast::error_code pec;
+            auto ep = stream_.socket().remote_endpoint(pec);
+            lr.peer = pec ? std::string("?") : ep.address().to_string();
+        }
         LobbyReply reply = impl_.lobby.handle(lr);
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         char timing[32];
@@ -466,9 +492,34 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         res->set(http::field::content_type, "application/json; charset=utf-8");
         for (auto& c : reply.setCookies)
             res->insert(http::field::set_cookie, c);
+        if (reply.retryAfter > 0) res->set(http::field::retry_after, std::to_string(reply.retryAfter));
         res->keep_alive(req.keep_alive());
         res->body() = reply.body;
         res->prepare_payload();
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code wec, size_t) {
+            if (wec || !res->keep_alive()) return self->close();
+            self->doRead();
+        });
+    }
+
+    void serveStatic(http::request<http::string_body>& req, const std::string& path) {
+        std::string body, type;
+        StaticFiles::Result found = impl_.statics.read(path, body, type);
+        http::status st = found == StaticFiles::kFound     ? http::status::ok
+                          : found == StaticFiles::kRefused ? http::status::forbidden
+                                                           : http::status::not_found;
+        Log::line("http: " + std::string(req.method_string()) + " " + path + " " +
+                  std::to_string(static_cast<int>(st)));
+        auto res = std::make_shared<http::response<http::string_body>>(st, req.version());
+        res->set(http::field::server, "kelserver");
+        res->set(http::field::content_type,
+                 found == StaticFiles::kFound ? type : "text/plain; charset=utf-8");
+        res->keep_alive(req.keep_alive());
+        res->body() = found == StaticFiles::kFound
+                          ? std::move(body)
+                          : std::string(found == StaticFiles::kRefused ? "refused" : "not found");
+        res->prepare_payload();
+        if (req.method() == http::verb::head) res->body().clear();
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code wec, size_t) {
             if (wec || !res->keep_alive()) return self->close();
             self->doRead();
@@ -514,12 +565,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
         const ZoneInfo* z = Catalog::zone(zoneId);
         if (!z || !z->hasTable) return refuse(req, http::status::not_found, "no table zone");
-        if (roomId > 0) {
-            auto r = impl_.db.room(roomId);
-            if (!r || r->zoneId != zoneId) return refuse(req, http::status::not_found, "no such room");
-        }
         int user = impl_.lobby.userForToken(token);
         if (user == 0) return refuse(req, http::status::forbidden, "unknown or expired token");
+        if (z->mode == 1) {
+            // Friend zones: the room is a friend room of the zone (0: the zone's open table).
+            if (roomId > 0) {
+                auto r = impl_.db.room(roomId);
+                if (!r || r->zoneId != zoneId) return refuse(req, http::status::not_found, "no such room");
+            }
+        } else if (at == std::string::npos) {
+            roomId = impl_.findTable(zoneId, user);
+            if (roomId == 0)
+                return refuse(req, http::status::service_unavailable, "every table of the zone is full");
+        } else if (roomId < 1 || roomId > impl_.maxTables(*z)) {
+            return refuse(req, http::status::not_found, "no such table");
+        }
         stream_.expires_never();
         auto ws =
             std::make_shared<WsSession>(impl_, stream_.release_socket(), user, TableKey{zoneId, roomId});
@@ -587,7 +647,6 @@ bool Server::start() {
         impl_->error = "database " + impl_->config.dbPath + ": " + impl_->db.lastError();
         return false;
     }
-    impl_->lobby.seedAccounts();
     beast::error_code ec;
     auto address = net::ip::make_address(impl_->config.host, ec);
     if (ec) {
@@ -607,6 +666,7 @@ bool Server::start() {
     impl_->port = impl_->acceptor.local_endpoint().port();
     std::string host = impl_->config.host == "0.0.0.0" ? "127.0.0.1" : impl_->config.host;
     impl_->lobby.setGameBase("ws://" + host + ":" + std::to_string(impl_->port));
+    impl_->lobby.seedAccounts();
     Impl* impl = impl_.get();
     impl_->lobby.setLiveCounts(
         [impl](int zoneId) {
@@ -619,10 +679,13 @@ bool Server::start() {
         [impl](int roomId) {
             int n = 0;
             for (auto& [key, slot] : impl->tables) {
-                if (key.roomId == roomId) n += slot.table->humansInRoom();
+                const ZoneInfo* z = Catalog::zone(key.zoneId);
+                if (z && z->mode == 1 && key.roomId == roomId) n += slot.table->humansInRoom();
             }
             return n;
         });
+    impl_->lobby.setTableFinder([impl](int zoneId, int userId) { return impl->findTable(zoneId, userId); });
+    impl_->lobby.setLogoutHook([impl](int userId) { impl->dropSession(userId); });
     impl_->doAccept();
     Log::line("listening on " + host + ":" + std::to_string(impl_->port) + ", database " +
               impl_->config.dbPath);

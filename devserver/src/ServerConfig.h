@@ -2,8 +2,22 @@
 // Settings of kelserver, from the command line, the environment or a test.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace devserver {
+
+// Throttles of the lobby (see the README for the statuses). Windows are fixed; the counts can be set.
+struct RateLimits {
+    bool enabled = true;
+    int smsPerNumberMinute = 1;
+    int smsPerNumberHour = 5;
+    int smsPerAddressHour = 10;
+    int codeTriesPerNumber = 5;  // wrong codes before the number is locked for an hour
+    int codeFailuresPerAddressHour = 20;
+    int loginFailuresPerAccount = 5;   // in 15 minutes
+    int loginFailuresPerAddress = 20;  // in 15 minutes
+    int guestsPerAddressHour = 30;
+};
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
@@ -15,8 +29,10 @@ struct ServerConfig {
     double turnSeconds = 40;
     double botDelay = 1.2;
     double handPause = 4;
-    double dealPause = 1;
+    double holePause = 1.6;  // the hole cards take this long to arrive on the screens
+    double dealPause = 3.0;  // public cards turn face up 2.2 to 3 s after they are dealt
     double resultPause = 5;
+    double timeScale = 1;  // multiplies every pause and the turn time (tests shorten them)
     int sendTimeout = 5;
     int recvTimeout = 20;
     // Key of the dev store's receipt signatures. Dev-only default; set KELSERVER_STORE_KEY or --store-key.
@@ -27,6 +43,13 @@ struct ServerConfig {
     std::string smsCode;
     int64_t startChips = 20000;
     int64_t sessionSeconds = 7 * 24 * 3600;
+    RateLimits limits;
+    // Feature switches of the user object: "NAME=VALUE" for every account, "ACCOUNT:NAME=VALUE" for one.
+    std::vector<std::string> prefers;
+    // Folder of the pictures and pages served under "/static/"; empty: the one beside the sources.
+    std::string staticDir;
+    // Tables a zone of mode 0 may open; 0: the zone's own limit.
+    int maxTablesPerZone = 0;
 };
 
 }  // namespace devserver

@@ -1,70 +1,15 @@
+// A table's room: players coming and going, seats, player details, chat and tips. The hand flow is in
+// TableHand.cpp.
 #include "Table.h"
 
 #include <algorithm>
-#include <numeric>
-#include <sstream>
 
-#include "HandEvaluator.h"
 #include "JsonOut.h"
-#include "PotCalculator.h"
+#include "TableWire.h"
 
 namespace devserver {
-namespace {
 
-// Message types of the table protocol.
-enum MsgType {
-    kBetting = 1,
-    kBet = 2,
-    kBeted = 3,
-    kBegin = 4,
-    kLeave = 5,
-    kBuy = 6,
-    kMsg = 7,
-    kReward = 8,
-    kPlayer = 10,
-    kStandup = 11,
-    kSitdown = 12,
-    kDealPrivate = 14,
-    kDealPublic = 15,
-    kEnd = 16,
-    kOver = 17,
-    kJoin = 18,
-    kInfo = 19,
-    kNewPot = 20,
-    kPing = 21,
-    kRecv = 22,
-    kAlert = 23,
-};
-
-enum BetType { kRaise = 0, kCall = 1, kAllIn = 2, kCheck = 3, kFold = 4, kSmallBlind = 5, kBigBlind = 6 };
-
-constexpr int kQuickPhrases = 23;
-constexpr int kEmoticons = 6;
-
-int64_t readInt(const rapidjson::Value& v, const char* key, bool* present = nullptr) {
-    if (present) *present = false;
-    if (!v.IsObject()) return 0;
-    auto it = v.FindMember(key);
-    if (it == v.MemberEnd() || !it->value.IsInt64()) return 0;
-    if (present) *present = true;
-    return it->value.GetInt64();
-}
-
-// The tip message carries its type as text; every other message as a number.
-int readType(const rapidjson::Value& v) {
-    if (!v.IsObject()) return -1;
-    auto it = v.FindMember("7");
-    if (it == v.MemberEnd()) return -1;
-    if (it->value.IsInt()) return it->value.GetInt();
-    if (it->value.IsString()) {
-        std::string s = it->value.GetString();
-        if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos) return -1;
-        return std::stoi(s);
-    }
-    return -1;
-}
-
-}  // namespace
+using namespace wire;
 
 Table::Table(TableSettings settings, TableHost& host)
     : settings_(std::move(settings)), host_(host), rng_(settings_.seed) {
@@ -83,7 +28,8 @@ void Table::shutdown() {
         host_.cancel(id);
     timers_.clear();
     for (auto& s : seats_) {
-        if (s.playerId != 0 && !s.bot) host_.releaseSeat(s.playerId);
+        // A ghost's claim went when he stood up; he may hold a seat elsewhere by now.
+        if (s.playerId != 0 && !s.bot && !s.ghost) host_.releaseSeat(s.playerId);
     }
 }
 
@@ -126,6 +72,15 @@ int Table::seatedCount() const {
     return n;
 }
 
+bool Table::hasFreeSeat() const {
+    int free = 0, standing = 0;
+    for (auto& s : seats_)
+        free += s.playerId == 0 ? 1 : 0;
+    for (auto& p : players_)
+        standing += (!p.profile.bot && p.position <= 0) ? 1 : 0;
+    return free > standing;
+}
+
 int64_t Table::stackOf(int playerId) const {
     int s = seatOf(playerId);
     return s < 0 ? 0 : seats_[s].stack;
@@ -155,8 +110,9 @@ void Table::writePlayer(JsonOut& out, const RoomPlayer& p) const {
         chips = seats_[p.position - 1].stack;
         roundBet = seats_[p.position - 1].roundBet;
     }
+    // "15" would be the account name; a guest's name is its password, so the nickname goes there too.
     out.num("2", p.profile.id)
-        .str("15", p.profile.name)
+        .str("15", p.profile.nickname)
         .str("16", p.profile.nickname)
         .num("4", p.position)
         .num("10", chips)
@@ -203,19 +159,31 @@ void Table::join(const PlayerProfile& profile) {
             .endObject();
         host_.sendTo(profile.id, out.text());
     }
-    std::string joinFrame = playerObject(players_.back(), kJoin);
-    for (auto& p : players_) {
-        if (!p.profile.bot && p.profile.id != profile.id) host_.sendTo(p.profile.id, joinFrame);
-    }
+    sendJoin(players_.back());
     maybeScheduleHand();
 }
 
+void Table::sendJoin(const RoomPlayer& player) {
+    std::string joinFrame = playerObject(player, kJoin);
+    for (auto& p : players_) {
+        if (!p.profile.bot && p.profile.id != player.profile.id) host_.sendTo(p.profile.id, joinFrame);
+    }
+}
+
 void Table::addBot(const PlayerProfile& profile, BotStyle style) {
-    PlayerProfile bot = profile;
-    bot.bot = true;
-    join(bot);
-    if (auto* p = findPlayer(bot.id)) p->style = style;
-    sitDown(bot.id);
+    if (stopped_ || profile.id <= 0 || findPlayer(profile.id)) return;
+    RoomPlayer rp;
+    rp.profile = profile;
+    rp.profile.bot = true;
+    rp.style = style;
+    players_.push_back(rp);
+    // A bot comes in seated, so that its "join" already shows its seat and stack.
+    if (!takeSeat(players_.back())) {
+        players_.pop_back();
+        return;
+    }
+    sendJoin(players_.back());
+    maybeScheduleHand();
 }
 
 void Table::leave(int playerId) {
@@ -273,11 +241,28 @@ void Table::sendAlert(int playerId, const std::string& text) {
 void Table::sitDown(int playerId) {
     RoomPlayer* p = findPlayer(playerId);
     if (!p || p->position > 0) return;
+    if (!takeSeat(*p)) return;
+    const Seat& s = seats_[p->position - 1];
+    JsonOut out;
+    out.beginObject()
+        .num("7", kSitdown)
+        .num("2", playerId)
+        .num("4", p->position)
+        .num("10", s.stack)
+        .endObject();
+    broadcast(out.text());
+    maybeScheduleHand();
+}
+
+bool Table::takeSeat(RoomPlayer& p) {
+    int playerId = p.profile.id;
     auto refuse = [&](const char* why) {
         host_.log("table: sitdown of player " + std::to_string(playerId) + " refused: " + why);
+        if (p.profile.bot) return false;
         JsonOut out;
         out.beginObject().num("7", kSitdown).num("2", playerId).num("4", 0).endObject();
         host_.sendTo(playerId, out.text());
+        return false;
     };
     int seat = -1;
     for (int i = 0; i < kSeats; ++i) {
@@ -287,20 +272,27 @@ void Table::sitDown(int playerId) {
         }
     }
     if (seat < 0) return refuse("no free seat");
-    int64_t account = p->profile.bot ? settings_.maxBuyIn : host_.accountChips(playerId);
+    int64_t account = p.profile.bot ? settings_.maxBuyIn : host_.accountChips(playerId);
     if (account < std::max(settings_.minScore, settings_.bigBlind)) return refuse("not enough chips");
-    if (!p->profile.bot && !host_.claimSeat(playerId)) return refuse("seated at another table");
+    if (!p.profile.bot && !host_.claimSeat(playerId)) return refuse("seated at another table");
     Seat& s = seats_[seat];
     s = Seat{};
     s.playerId = playerId;
-    s.bot = p->profile.bot;
-    s.style = p->style;
+    s.bot = p.profile.bot;
+    s.style = p.style;
     s.stack = std::min(account, settings_.maxBuyIn);
-    p->position = seat + 1;
-    JsonOut out;
-    out.beginObject().num("7", kSitdown).num("2", playerId).num("4", seat + 1).num("10", s.stack).endObject();
-    broadcast(out.text());
-    maybeScheduleHand();
+    p.position = seat + 1;
+    return true;
+}
+
+void Table::settleEarly(int seat) {
+    Seat& s = seats_[seat];
+    if (s.settled) return;
+    s.settled = true;
+    if (s.bot) return;
+    host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, false);
+    // The claim goes now: the chips he may still lose are already off his account.
+    host_.releaseSeat(s.playerId);
 }
 
 void Table::standUp(int playerId, bool leaving) {
@@ -309,7 +301,8 @@ void Table::standUp(int playerId, bool leaving) {
     if (!p || seat < 0) return;
     Seat& s = seats_[seat];
     p->position = 0;
-    if (inHand_ && s.inHand) {
+    bool inPlay = inHand_ && !handSettled_ && s.inHand;
+    if (inPlay) {
         // The chips in the pot stay there; the seat is freed when the hand is over.
         s.ghost = true;
         if (!s.folded) {
@@ -317,7 +310,9 @@ void Table::standUp(int playerId, bool leaving) {
             s.folded = true;
             sendBeted(seat, kFold);
         }
+        settleEarly(seat);
     } else {
+        // Between hands, or after the results: the hand's chips were written already.
         if (!s.bot) host_.releaseSeat(playerId);
         s = Seat{};
     }
@@ -326,7 +321,7 @@ void Table::standUp(int playerId, bool leaving) {
         out.beginObject().num("7", kStandup).num("2", playerId).endObject();
         broadcast(out.text());
     }
-    if (inHand_ && s.ghost) {
+    if (inPlay) {
         if (remainingCount() <= 1) {
             cancelTurnTimers();
             returnUncalled();
@@ -344,6 +339,7 @@ void Table::onPlayerInfo(int playerId, const rapidjson::Value& msg) {
     if (!p) return;
     int64_t chips = p->position > 0 ? seats_[p->position - 1].stack : 0;
     if (p->position <= 0 && target == playerId) chips = host_.accountChips(playerId);
+    PlayerFigures f = p->profile.bot ? p->profile.figures : host_.figures(target);
     JsonOut out;
     out.beginObject()
         .num("7", kPlayer)
@@ -352,6 +348,11 @@ void Table::onPlayerInfo(int playerId, const rapidjson::Value& msg) {
         .str("3", p->profile.avatar)
         .num("17", p->profile.gender)
         .num("10", chips)
+        .num("38", f.level)
+        .str("39", f.levelName)
+        .num("40", f.won)
+        .num("41", f.ranAway)
+        .num("42", f.played)
         .endObject();
     host_.sendTo(playerId, out.text());
 }
@@ -386,572 +387,6 @@ void Table::onReward(int playerId) {
     JsonOut out;
     out.beginObject().num("7", kReward).num("2", playerId).num("10", s.stack).num("14", kTip).endObject();
     broadcast(out.text());
-}
-
-// ---- hand flow ----
-
-uint64_t Table::addTimer(double seconds, std::function<void()> fn) {
-    auto idRef = std::make_shared<uint64_t>(0);
-    uint64_t id = host_.schedule(std::max(0.0, seconds), [this, fn = std::move(fn), idRef]() {
-        timers_.erase(std::remove(timers_.begin(), timers_.end(), *idRef), timers_.end());
-        if (!stopped_) fn();
-    });
-    *idRef = id;
-    timers_.push_back(id);
-    return id;
-}
-
-void Table::scheduleStep(double seconds, std::function<void()> fn) {
-    addTimer(seconds, std::move(fn));
-}
-
-void Table::cancelTurnTimers() {
-    for (uint64_t* t : {&turnTimer_, &botTimer_}) {
-        if (*t) {
-            host_.cancel(*t);
-            timers_.erase(std::remove(timers_.begin(), timers_.end(), *t), timers_.end());
-            *t = 0;
-        }
-    }
-}
-
-void Table::maybeScheduleHand() {
-    if (stopped_ || inHand_ || startScheduled_ || seatedCount() < 2) return;
-    if (!settings_.botsPlayAlone && humansInRoom() == 0) return;
-    startScheduled_ = true;
-    scheduleStep(settings_.handPause, [this]() {
-        startScheduled_ = false;
-        startHand();
-    });
-}
-
-int Table::nextSeat(int from, const std::function<bool(const Seat&)>& pred) const {
-    for (int k = 1; k <= kSeats; ++k) {
-        int i = ((from + k) % kSeats + kSeats) % kSeats;
-        if (pred(seats_[i])) return i;
-    }
-    return -1;
-}
-
-void Table::startHand() {
-    if (inHand_ || stopped_) return;
-    // Automatic top-up of short stacks, or the seat is given up.
-    for (int i = 0; i < kSeats; ++i) {
-        Seat& s = seats_[i];
-        if (s.playerId == 0 || s.stack >= settings_.bigBlind) continue;
-        int64_t account = s.bot ? settings_.maxBuyIn : host_.accountChips(s.playerId);
-        int64_t target = std::min(account, settings_.maxBuyIn);
-        if (target >= settings_.bigBlind && target > s.stack) {
-            s.stack = target;
-            JsonOut out;
-            out.beginObject().num("7", kBuy).num("2", s.playerId).num("10", s.stack).endObject();
-            broadcast(out.text());
-        } else {
-            int id = s.playerId;
-            sendAlert(id, "您的筹码不足，请充值后再来！");
-            standUp(id, false);
-        }
-    }
-    if (seatedCount() < 2 || (!settings_.botsPlayAlone && humansInRoom() == 0)) return;
-    inHand_ = true;
-    ++handNo_;
-    street_ = 0;
-    board_.clear();
-    settledPots_.clear();
-    std::iota(deck_.begin(), deck_.end(), 0);
-    for (int i = 51; i > 0; --i) {
-        std::uniform_int_distribution<int> pick(0, i);
-        std::swap(deck_[i], deck_[pick(rng_)]);
-    }
-    deckPos_ = 0;
-    for (auto& s : seats_) {
-        if (s.playerId == 0) continue;
-        s.inHand = true;
-        s.folded = s.allIn = s.acted = false;
-        s.roundBet = s.totalBet = 0;
-        s.handStartStack = s.stack;
-        s.cards[0] = s.cards[1] = -1;
-    }
-    auto inHand = [](const Seat& s) { return s.inHand; };
-    dealer_ = nextSeat(dealer_, inHand);
-    int playersIn = seatedCount();
-    int sb = playersIn == 2 ? dealer_ : nextSeat(dealer_, inHand);
-    int bb = nextSeat(sb, inHand);
-    host_.log("table " + std::to_string(settings_.zoneId) + "/" + std::to_string(settings_.roomId) +
-              " hand " + std::to_string(handNo_) + " begins, dealer seat " + std::to_string(dealer_ + 1));
-    {
-        JsonOut out;
-        out.beginObject().num("7", kBegin).num("5", 1).num("32", dealer_ + 1).endObject();
-        broadcast(out.text());
-    }
-    putChips(sb, std::min(settings_.smallBlind, seats_[sb].stack));
-    sendBeted(sb, kSmallBlind);
-    putChips(bb, std::min(settings_.bigBlind, seats_[bb].stack));
-    sendBeted(bb, kBigBlind);
-    currentBet_ = std::max(seats_[sb].roundBet, seats_[bb].roundBet);
-    minRaise_ = settings_.bigBlind;
-    for (int k = 0; k < 2; ++k) {
-        for (int i = 0, seat = sb; i < kSeats; ++i, seat = (seat + 1) % kSeats) {
-            if (seats_[seat].inHand) seats_[seat].cards[k] = deck_[deckPos_++];
-        }
-    }
-    for (auto& p : players_) {
-        if (p.profile.bot) continue;
-        JsonOut out;
-        out.beginObject().num("7", kDealPrivate);
-        std::vector<int> cards;
-        int64_t chips = 0;
-        if (p.position > 0 && seats_[p.position - 1].inHand) {
-            const Seat& s = seats_[p.position - 1];
-            cards = {s.cards[0], s.cards[1]};
-            chips = s.stack;
-        }
-        out.ints("26", cards).num("32", dealer_ + 1).num("10", chips).endObject();
-        host_.sendTo(p.profile.id, out.text());
-    }
-    toAct_ = bb;
-    afterAction();
-}
-
-void Table::putChips(int seat, int64_t amount) {
-    Seat& s = seats_[seat];
-    amount = std::clamp<int64_t>(amount, 0, s.stack);
-    s.stack -= amount;
-    s.roundBet += amount;
-    s.totalBet += amount;
-    if (s.stack == 0) s.allIn = true;
-}
-
-void Table::sendBeted(int seat, int betType) {
-    const Seat& s = seats_[seat];
-    host_.log("table " + std::to_string(settings_.zoneId) + "/" + std::to_string(settings_.roomId) +
-              " hand " + std::to_string(handNo_) + ": player " + std::to_string(s.playerId) + " bet type " +
-              std::to_string(betType) + ", street bet " + std::to_string(s.roundBet) + ", stack " +
-              std::to_string(s.stack));
-    JsonOut out;
-    out.beginObject()
-        .num("7", kBeted)
-        .num("2", s.playerId)
-        .num("23", std::max(currentBet_, s.roundBet))
-        .num("22", s.roundBet)
-        .num("18", betType)
-        .num("10", s.stack)
-        .nums("11", potAmounts())
-        .endObject();
-    broadcast(out.text());
-}
-
-int Table::activeCount() const {
-    int n = 0;
-    for (auto& s : seats_)
-        n += (s.inHand && !s.folded && !s.allIn) ? 1 : 0;
-    return n;
-}
-
-int Table::remainingCount() const {
-    int n = 0;
-    for (auto& s : seats_)
-        n += (s.inHand && !s.folded) ? 1 : 0;
-    return n;
-}
-
-bool Table::roundComplete() const {
-    int active = 0;
-    const Seat* last = nullptr;
-    for (auto& s : seats_) {
-        if (!s.inHand || s.folded || s.allIn) continue;
-        ++active;
-        last = &s;
-    }
-    if (active == 0) return true;
-    // Alone against all-in players: nothing left to bet once the call is matched.
-    if (active == 1 && last->roundBet >= currentBet_) return true;
-    for (auto& s : seats_) {
-        if (!s.inHand || s.folded || s.allIn) continue;
-        if (!s.acted || s.roundBet < currentBet_) return false;
-    }
-    return true;
-}
-
-bool Table::canRaise(const Seat& s) const {
-    if (s.stack <= currentBet_ - s.roundBet) return false;
-    // After acting, a short all-in raise only reopens calling, not raising.
-    if (s.acted) return false;
-    int others = 0;
-    for (auto& o : seats_) {
-        if (&o != &s && o.inHand && !o.folded && !o.allIn) ++others;
-    }
-    return others > 0;
-}
-
-std::vector<int64_t> Table::raiseOffers(const Seat& s) const {
-    std::vector<int64_t> offers;
-    if (!canRaise(s)) return offers;
-    int64_t toCall = currentBet_ - s.roundBet;
-    int64_t pot = 0;
-    for (auto& o : seats_)
-        pot += o.totalBet;
-    int64_t minAmount = toCall + minRaise_;
-    for (int64_t v : {minAmount, toCall + 2 * minRaise_, toCall + (pot + toCall) / 2, toCall + pot + toCall,
-                      toCall + 2 * (pot + toCall)}) {
-        if (v < minAmount) v = minAmount;
-        offers.push_back(std::min(v, s.stack));
-    }
-    std::sort(offers.begin(), offers.end());
-    offers.erase(std::unique(offers.begin(), offers.end()), offers.end());
-    if (offers.back() < s.stack) offers.push_back(s.stack);
-    return offers;
-}
-
-void Table::promptTurn() {
-    if (!inHand_ || toAct_ < 0) return;
-    Seat& s = seats_[toAct_];
-    int64_t toCall = currentBet_ - s.roundBet;
-    JsonOut out;
-    out.beginObject()
-        .num("7", kBetting)
-        .num("2", s.playerId)
-        .num("23", currentBet_)
-        .num("22", s.roundBet)
-        .num("18", toCall > 0 ? kCall : kCheck)
-        .num("10", s.stack)
-        .nums("21", raiseOffers(s));
-    if (toCall <= 0) out.boolean("20", true);
-    out.endObject();
-    broadcast(out.text());
-    uint64_t hand = handNo_;
-    int seat = toAct_;
-    turnTimer_ = addTimer(settings_.turnSeconds, [this, hand, seat]() {
-        turnTimer_ = 0;
-        onTurnTimeout(hand, seat);
-    });
-    if (s.bot) {
-        botTimer_ = addTimer(settings_.botDelay, [this, hand, seat]() {
-            botTimer_ = 0;
-            botAct(hand, seat);
-        });
-    }
-}
-
-void Table::onTurnTimeout(uint64_t handNo, int seat) {
-    if (!inHand_ || handNo != handNo_ || toAct_ != seat) return;
-    const Seat& s = seats_[seat];
-    bool check = currentBet_ <= s.roundBet;
-    host_.log("table: player " + std::to_string(s.playerId) + " timed out, " + (check ? "check" : "fold"));
-    applyAction(seat, check ? kCheck : kFold, 0);
-}
-
-void Table::botAct(uint64_t handNo, int seat) {
-    if (!inHand_ || handNo != handNo_ || toAct_ != seat) return;
-    const Seat& s = seats_[seat];
-    BotView view;
-    view.hole[0] = s.cards[0];
-    view.hole[1] = s.cards[1];
-    view.board = board_;
-    view.toCall = currentBet_ - s.roundBet;
-    view.stack = s.stack;
-    for (auto& o : seats_)
-        view.pot += o.totalBet;
-    view.minRaise = view.toCall + minRaise_;
-    view.canRaise = canRaise(s);
-    BotDecision d = Bot::decide(s.style, view, rng_);
-    if (!applyAction(seat, d.betType, d.chips)) applyAction(seat, view.toCall > 0 ? kFold : kCheck, 0);
-}
-
-void Table::onBet(int playerId, const rapidjson::Value& msg) {
-    int seat = seatOf(playerId);
-    bool typePresent = false;
-    int64_t betType = readInt(msg, "18", &typePresent);
-    int64_t chips = readInt(msg, "19");
-    if (!inHand_ || seat < 0 || seat != toAct_) {
-        host_.log("table: bet of player " + std::to_string(playerId) + " out of turn, refused");
-        return;
-    }
-    if (!typePresent || betType < kRaise || betType > kFold) {
-        host_.log("table: bet of player " + std::to_string(playerId) + " with unknown type " +
-                  std::to_string(betType) + ", refused");
-        return;
-    }
-    if (!applyAction(seat, static_cast<int>(betType), chips)) {
-        host_.log("table: bet of player " + std::to_string(playerId) + " type " + std::to_string(betType) +
-                  " refused");
-    }
-}
-
-bool Table::applyAction(int seat, int betType, int64_t chips) {
-    Seat& s = seats_[seat];
-    int64_t toCall = currentBet_ - s.roundBet;
-    int reported = betType;
-    switch (betType) {
-        case kFold:
-            s.folded = true;
-            break;
-        case kCheck:
-            if (toCall > 0) return false;
-            break;
-        case kCall:
-            if (toCall <= 0) {
-                reported = kCheck;
-            } else {
-                putChips(seat, std::min(toCall, s.stack));
-                if (s.allIn) reported = kAllIn;
-            }
-            break;
-        case kRaise:
-        case kAllIn: {
-            int64_t amount = s.stack;
-            if (betType == kRaise) {
-                if (!canRaise(s)) {
-                    // A raise that is not allowed becomes a call.
-                    amount = std::min(toCall, s.stack);
-                    reported = toCall <= 0 ? kCheck : kCall;
-                } else {
-                    amount = std::min(std::max(chips, toCall + minRaise_), s.stack);
-                }
-            }
-            int64_t newBet = s.roundBet + amount;
-            if (newBet > currentBet_) {
-                int64_t increment = newBet - currentBet_;
-                if (increment >= minRaise_) {
-                    minRaise_ = increment;
-                    for (auto& o : seats_) {
-                        if (&o != &s) o.acted = false;
-                    }
-                }
-                currentBet_ = newBet;
-            }
-            putChips(seat, amount);
-            if (s.allIn) reported = kAllIn;
-            break;
-        }
-        default:
-            return false;
-    }
-    s.acted = true;
-    cancelTurnTimers();
-    sendBeted(seat, reported);
-    afterAction();
-    return true;
-}
-
-void Table::afterAction() {
-    if (!inHand_) return;
-    if (remainingCount() <= 1) {
-        returnUncalled();
-        showdown(false);
-        return;
-    }
-    if (roundComplete()) {
-        endStreet();
-        return;
-    }
-    toAct_ = nextSeat(toAct_, [this](const Seat& o) {
-        return o.inHand && !o.folded && !o.allIn && (!o.acted || o.roundBet < currentBet_);
-    });
-    promptTurn();
-}
-
-void Table::returnUncalled() {
-    int top = -1;
-    int64_t topBet = 0, second = 0;
-    for (int i = 0; i < kSeats; ++i) {
-        int64_t b = seats_[i].totalBet;
-        if (b > topBet) {
-            second = topBet;
-            topBet = b;
-            top = i;
-        } else if (b > second) {
-            second = b;
-        }
-    }
-    if (top < 0 || topBet <= second) return;
-    int64_t excess = topBet - second;
-    Seat& s = seats_[top];
-    s.totalBet -= excess;
-    s.roundBet = std::max<int64_t>(0, s.roundBet - excess);
-    s.stack += excess;
-    if (s.stack > 0) s.allIn = false;
-}
-
-void Table::endStreet() {
-    toAct_ = -1;
-    returnUncalled();
-    std::vector<PotContribution> contributions;
-    for (auto& s : seats_)
-        contributions.push_back({s.totalBet, !s.inHand || s.folded});
-    auto pots = PotCalculator::compute(contributions);
-    size_t before = settledPots_.size();
-    settledPots_.clear();
-    for (auto& p : pots)
-        settledPots_.push_back(p.amount);
-    if (settledPots_.size() > before && before > 0) {
-        JsonOut out;
-        out.beginObject().num("7", kNewPot).nums("11", settledPots_).endObject();
-        broadcast(out.text());
-    }
-    for (auto& s : seats_) {
-        s.roundBet = 0;
-        s.acted = false;
-    }
-    currentBet_ = 0;
-    minRaise_ = settings_.bigBlind;
-    if (street_ >= 3) {
-        showdown(true);
-        return;
-    }
-    dealStreet();
-}
-
-void Table::dealStreet() {
-    ++street_;
-    ++deckPos_;  // burn
-    std::vector<int> fresh;
-    int n = street_ == 1 ? 3 : 1;
-    for (int i = 0; i < n; ++i)
-        fresh.push_back(deck_[deckPos_++]);
-    board_.insert(board_.end(), fresh.begin(), fresh.end());
-    host_.log("table " + std::to_string(settings_.zoneId) + "/" + std::to_string(settings_.roomId) +
-              " hand " + std::to_string(handNo_) + ": street " + std::to_string(street_) + " dealt");
-    for (auto& p : players_) {
-        if (p.profile.bot) continue;
-        int handClass = 0;
-        if (p.position > 0) {
-            const Seat& s = seats_[p.position - 1];
-            if (s.inHand && !s.folded) {
-                std::vector<int> cards = board_;
-                cards.push_back(s.cards[0]);
-                cards.push_back(s.cards[1]);
-                handClass = HandEvaluator::evaluate(cards).handClass;
-            }
-        }
-        JsonOut out;
-        out.beginObject()
-            .num("7", kDealPublic)
-            .nums("11", settledPots_)
-            .num("36", street_)
-            .ints("26", fresh)
-            .num("29", handClass)
-            .endObject();
-        host_.sendTo(p.profile.id, out.text());
-    }
-    uint64_t hand = handNo_;
-    if (activeCount() <= 1) {
-        // Nobody left to bet: the remaining cards come without betting.
-        scheduleStep(settings_.dealPause, [this, hand]() {
-            if (inHand_ && hand == handNo_) endStreet();
-        });
-        return;
-    }
-    scheduleStep(settings_.dealPause, [this, hand]() {
-        if (!inHand_ || hand != handNo_) return;
-        toAct_ = dealer_;
-        afterAction();
-    });
-}
-
-void Table::showdown(bool contested) {
-    toAct_ = -1;
-    cancelTurnTimers();
-    std::vector<PotContribution> contributions;
-    for (auto& s : seats_)
-        contributions.push_back({s.totalBet, !s.inHand || s.folded});
-    auto pots = PotCalculator::compute(contributions);
-    std::vector<HandValue> values(kSeats);
-    std::vector<std::vector<int>> best(kSeats);
-    for (int i = 0; i < kSeats; ++i) {
-        const Seat& s = seats_[i];
-        if (!s.inHand || s.folded || !contested) continue;
-        std::vector<int> cards = board_;
-        cards.push_back(s.cards[0]);
-        cards.push_back(s.cards[1]);
-        values[i] = HandEvaluator::evaluate(cards);
-        best[i] = HandEvaluator::bestFive(cards);
-    }
-    std::vector<std::vector<int64_t>> wins(pots.size(), std::vector<int64_t>(kSeats, 0));
-    std::vector<int64_t> totalWin(kSeats, 0);
-    for (size_t p = 0; p < pots.size(); ++p) {
-        const Pot& pot = pots[p];
-        std::vector<int> winners;
-        uint32_t top = 0;
-        // Seats in order from the dealer's left, so odd chips go there first.
-        for (int k = 1; k <= kSeats; ++k) {
-            int i = (dealer_ + k) % kSeats;
-            if (std::find(pot.eligible.begin(), pot.eligible.end(), i) == pot.eligible.end()) continue;
-            uint32_t v = values[i].strength;
-            if (winners.empty() || v > top) {
-                winners = {i};
-                top = v;
-            } else if (v == top) {
-                winners.push_back(i);
-            }
-        }
-        auto shares = PotCalculator::split(pot.amount, winners.size());
-        for (size_t w = 0; w < winners.size(); ++w) {
-            wins[p][winners[w]] += shares[w];
-            totalWin[winners[w]] += shares[w];
-        }
-    }
-    for (int i = 0; i < kSeats; ++i)
-        seats_[i].stack += totalWin[i];
-    JsonOut out;
-    std::vector<int64_t> amounts;
-    for (auto& p : pots)
-        amounts.push_back(p.amount);
-    out.beginObject().num("7", kOver).nums("11", amounts).key("37").beginArray();
-    for (size_t p = 0; p < pots.size(); ++p) {
-        out.beginArray();
-        for (int i : pots[p].eligible) {
-            const Seat& s = seats_[i];
-            out.beginObject().num("2", s.playerId).num("30", wins[p][i]).num("10", s.stack);
-            if (contested) {
-                out.ints("25", {s.cards[0], s.cards[1]}).num("29", values[i].handClass);
-                if (wins[p][i] > 0) out.ints("26", best[i]);
-            }
-            out.endObject();
-        }
-        out.endArray();
-    }
-    out.endArray().endObject();
-    broadcast(out.text());
-    // Results go to the accounts now, so a crash after this point loses nothing.
-    for (int i = 0; i < kSeats; ++i) {
-        Seat& s = seats_[i];
-        if (!s.inHand || s.bot) continue;
-        host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, totalWin[i] > 0);
-    }
-    std::ostringstream line;
-    line << "table " << settings_.zoneId << "/" << settings_.roomId << " hand " << handNo_ << " over, pots";
-    for (auto a : amounts)
-        line << ' ' << a;
-    host_.log(line.str());
-    uint64_t hand = handNo_;
-    scheduleStep(settings_.resultPause, [this, hand]() {
-        if (inHand_ && hand == handNo_) finishHand();
-    });
-}
-
-void Table::finishHand() {
-    inHand_ = false;
-    ++handsPlayed_;
-    toAct_ = -1;
-    street_ = 0;
-    board_.clear();
-    settledPots_.clear();
-    for (auto& s : seats_) {
-        if (s.ghost) {
-            if (!s.bot) host_.releaseSeat(s.playerId);
-            s = Seat{};
-            continue;
-        }
-        s.inHand = s.folded = s.allIn = s.acted = false;
-        s.roundBet = s.totalBet = 0;
-        s.cards[0] = s.cards[1] = -1;
-    }
-    JsonOut out;
-    out.beginObject().num("7", kEnd).endObject();
-    broadcast(out.text());
-    host_.handFinished();
-    maybeScheduleHand();
 }
 
 }  // namespace devserver

@@ -26,6 +26,7 @@ struct TableSettings {
     double turnSeconds = 40;
     double botDelay = 1.0;
     double handPause = 3.0;    // before a hand starts
+    double holePause = 0.0;    // after the hole cards, before the first turn
     double dealPause = 1.0;    // after public cards, before betting goes on
     double resultPause = 4.0;  // between the results and the end of the hand
     int sendTimeout = 5;
@@ -34,13 +35,23 @@ struct TableSettings {
     bool botsPlayAlone = false;  // false: hands start only while a person is in the room
 };
 
+// A player's standing, shown when someone touches his seat.
+struct PlayerFigures {
+    int level = 1;
+    std::string levelName;
+    int64_t won = 0;
+    int64_t ranAway = 0;
+    int64_t played = 0;
+};
+
 struct PlayerProfile {
     int id = 0;
-    std::string name;
+    std::string name;  // the account name; stays on the server
     std::string nickname;
     std::string avatar;
     int gender = 0;
     bool bot = false;
+    PlayerFigures figures;  // a bot's made-up figures; a person's come from the host
 };
 
 // What a table needs from its surroundings. All calls come from the table's own thread.
@@ -58,6 +69,8 @@ class TableHost {
     virtual void cancel(uint64_t timerId) = 0;
     virtual void log(const std::string& line) = 0;
     virtual void handFinished() {}
+    // A person's current level and game counts.
+    virtual PlayerFigures figures(int) { return PlayerFigures{}; }
     // The player left or stood up while still in a hand.
     virtual void ranAway(int) {}
 };
@@ -84,6 +97,8 @@ class Table {
     int playersInRoom() const;
     int humansInRoom() const;
     int seatedCount() const;
+    // True while a newcomer would still find a seat: free seats outnumber the people standing in the room.
+    bool hasFreeSeat() const;
     bool handInProgress() const { return inHand_; }
     int64_t handsPlayed() const { return handsPlayed_; }
     int64_t stackOf(int playerId) const;
@@ -102,12 +117,14 @@ class Table {
         int playerId = 0;  // 0: empty
         bool bot = false;
         BotStyle style = BotStyle::Cautious;
-        bool ghost = false;  // the player stood up or left during the hand; cleared at its end
+        bool ghost = false;    // the player stood up or left during the hand; cleared at its end
+        bool settled = false;  // the hand's result of this seat is already written to the account
         int64_t stack = 0;
         bool inHand = false;
         bool folded = false;
         bool allIn = false;
         bool acted = false;
+        int64_t actedAt = 0;  // the call level when the seat last acted
         int64_t roundBet = 0;
         int64_t totalBet = 0;
         int64_t handStartStack = 0;
@@ -124,6 +141,12 @@ class Table {
     std::vector<int64_t> potAmounts() const;
 
     void sitDown(int playerId);
+    // Seats a room player with the stack; false (and the refusal sent) when he cannot sit.
+    bool takeSeat(RoomPlayer& p);
+    void sendJoin(const RoomPlayer& p);
+    // Writes the result of a seat that left the hand early; it can win nothing more.
+    void settleEarly(int seat);
+    bool live(uint64_t handNo) const { return inHand_ && !handSettled_ && handNo == handNo_; }
     void standUp(int playerId, bool leaving);
     void onBet(int playerId, const rapidjson::Value& msg);
     void onPlayerInfo(int playerId, const rapidjson::Value& msg);
@@ -163,6 +186,7 @@ class Table {
     std::array<Seat, kSeats> seats_;
     bool stopped_ = false;
     bool inHand_ = false;
+    bool handSettled_ = false;  // "over" has gone out; nothing changes the hand's chips any more
     bool startScheduled_ = false;
     uint64_t handNo_ = 0;
     int64_t handsPlayed_ = 0;

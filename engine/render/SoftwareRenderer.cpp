@@ -7,6 +7,7 @@
 #include "engine/assets/FontCache.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
@@ -564,6 +565,10 @@ void SoftwareRenderer::visit(Node* node, const AffineTransform& parent, const Ti
             visit(parts[pi].get(), m, tint);
         for (; ci < children.size(); ++ci)
             visit(children[ci], m, tint);
+        // A physics scene's debug view goes over everything in it.
+        if (auto* scene = dynamic_cast<Scene*>(node); scene && scene->getPhysicsWorld() && !m_stencilPass)
+            if (DrawNode* debug = scene->getPhysicsWorld()->updateDebugDraw())
+                drawDrawNode(debug, m, tint.opacity);
     }
 
     while (clips-- > 0)
@@ -595,10 +600,7 @@ void SoftwareRenderer::drawSelf(Node* node, const AffineTransform& m, const Tint
     } else if (dynamic_cast<DrawNode*>(node)) {
         drawDrawNode(node, m, color.a);
     } else if (dynamic_cast<ui::WebView*>(node)) {
-        // No browser engine on the desktop: the page area shows as a plain white panel.
-        Size cs = node->getContentSize();
-        std::vector<Vec2> quad = rectPoly(Rect(0, 0, cs.width, cs.height));
-        fillNodePolygon(quad.data(), 4, m, Color4F(1, 1, 1, color.a));
+        drawWebView(node, m, color);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListener.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -14,12 +15,29 @@ Scene* Scene::create() {
 }
 
 Scene* Scene::createWithPhysics() {
-    // The physics world comes with the physics module; until then a physics scene is a plain scene.
-    return create();
+    Scene* s = create();
+    s->m_physicsWorld = PhysicsWorld::create(s);
+    s->m_physicsWorld->retain();
+    return s;
 }
 
 Scene::Scene() = default;
-Scene::~Scene() = default;
+
+Scene::~Scene() {
+    if (m_physicsWorld) {
+        // The world may be held elsewhere; it must not point at a scene that is gone.
+        m_physicsWorld->detachScene();
+        m_physicsWorld->release();
+    }
+}
+
+void Scene::onEnter() {
+    Node::onEnter();
+    // Scheduled here rather than once at creation: a cleanup on the way off the stage drops timers.
+    static const std::string kPhysicsKey = "physicsWorld";
+    if (m_physicsWorld && !isScheduled(kPhysicsKey))
+        schedule([this](float dt) { m_physicsWorld->step(dt); }, 0.0f, kPhysicsKey);
+}
 
 bool Scene::init() {
     setContentSize(Director::getInstance()->getWinSize());

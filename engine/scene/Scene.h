@@ -6,7 +6,8 @@ namespace engine {
 
 class PhysicsWorld;
 
-// Root of a running tree; its content size is the window size.
+// Root of a running tree; its content size is the window size. A physics scene owns a physics world and
+// steps it with its frames while it is on the stage.
 class Scene : public Node {
   public:
     static Scene* create();
@@ -15,6 +16,7 @@ class Scene : public Node {
     ~Scene() override;
     bool init() override;
     const char* getTypeName() const override { return "Scene"; }
+    void onEnter() override;
     PhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
 
   protected:

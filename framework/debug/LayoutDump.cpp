@@ -97,7 +97,7 @@ rapidjson::Value LayoutDump::number(float value) {
 
 void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document& out) {
     using rapidjson::Value;
-    static const bool extrasRegistered = (registerLayoutDumpExtras(), true);
+    static const bool extrasRegistered = (registerLayoutDumpExtras(), registerPhysicsDumpExtras(), true);
     (void)extrasRegistered;
     out.SetObject();
     auto& a = out.GetAllocator();
@@ -141,6 +141,10 @@ void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document
     out.AddMember("components", components, a);
     out.AddMember("properties", properties, a);
     out.AddMember("lists", lists, a);
+    out.AddMember("joints",
+                  physicsJoints(
+                      root, [&b](const engine::Ref* r) { return b.idOf(r); }, a),
+                  a);
 }
 
 std::string LayoutDump::dump(engine::Ref* root, KelReader* reader, bool pretty) {

@@ -36,9 +36,16 @@ class LayoutDump {
 
     // A float as the shortest decimal text that reads back as the same float.
     static rapidjson::Value number(float value);
+
+    // The joints of the physics worlds in the tree (LayoutDumpPhysics.cpp); bodies as node ids by `idOf`.
+    static rapidjson::Value physicsJoints(engine::Ref* root,
+                                          const std::function<rapidjson::Value(const engine::Ref*)>& idOf,
+                                          Allocator& alloc);
 };
 
-// Registers the writers of the display objects and widgets (LayoutDumpExtras.cpp); build() calls it once.
+// Registers the writers of the display objects and widgets (LayoutDumpExtras.cpp) and of physics bodies
+// and worlds (LayoutDumpPhysics.cpp); build() calls them once.
 void registerLayoutDumpExtras();
+void registerPhysicsDumpExtras();
 
 }  // namespace kel

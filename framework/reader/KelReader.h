@@ -21,6 +21,7 @@ class XMLElement;
 namespace engine {
 class Label;
 class ParallaxNode;
+class PhysicsBody;
 class ProgressTimer;
 class Scene;
 class Sprite;
@@ -179,6 +180,10 @@ class KelReader : public engine::Ref {
     engine::Ref* parseJointRotaryLimit(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseJointRotarySpring(engine::Ref* parent, const XMLElement* element);
     engine::Ref* parseJointSpring(engine::Ref* parent, const XMLElement* element);
+    // The bodies a joint joins: what the tag table has under the tag, a body or a node's body; for body A,
+    // the parent context's when the tag names neither a body nor a node.
+    engine::PhysicsBody* getBodyA(engine::Ref* parent, int tag);
+    engine::PhysicsBody* getBodyB(int tag);
     // The "physicsDebug" attribute of "Scene": None, Shape, Joint, Contact or All.
     void applyPhysicsDebug(engine::Scene* scene, const char* mode);
 

@@ -137,6 +137,11 @@ TEST_F(LobbyApi, MobileAndWeixinLoginsAndBindings) {
     EXPECT_EQ(
         phone.post("/rest/UserService/login_mobile", {{"mobile", "13800000001"}, {"vcode", "246810"}}).status,
         433);
+    // The code is checked before the number: without a code sent, an unbound number looks like any other.
+    EXPECT_EQ(
+        phone.post("/rest/UserService/login_mobile", {{"mobile", "13900000000"}, {"vcode", "246810"}}).status,
+        433);
+    phone.post("/rest/UserService/send_vsms", {{"mobile", "13900000000"}});
     EXPECT_EQ(
         phone.post("/rest/UserService/login_mobile", {{"mobile", "13900000000"}, {"vcode", "246810"}}).status,
         431);

@@ -4,6 +4,8 @@
 #include <map>
 #include <numeric>
 #include <queue>
+#include <random>
+#include <set>
 
 #include "Table.h"
 #include "TestClients.h"
@@ -22,12 +24,22 @@ class RecordingHost : public TableHost {
     std::map<int, std::vector<std::string>> frames;
     std::map<int, int64_t> accounts;
     std::map<int, int64_t> deltas;
+    std::set<int> claims;  // one seat per player across tables, as the server keeps it
     int handsFinished = 0;
 
     void sendTo(int playerId, const std::string& frame) override { frames[playerId].push_back(frame); }
     int64_t accountChips(int playerId) override { return accounts[playerId]; }
-    bool claimSeat(int) override { return true; }
-    void releaseSeat(int) override {}
+    bool claimSeat(int id) override { return claims.insert(id).second; }
+    void releaseSeat(int id) override { claims.erase(id); }
+    devserver::PlayerFigures figures(int id) override {
+        devserver::PlayerFigures f;
+        f.level = 3;
+        f.levelName = "业余";
+        f.won = id * 10;
+        f.ranAway = id;
+        f.played = id * 100;
+        return f;
+    }
     void chipsChanged(int playerId, int64_t delta, bool, bool) override {
         accounts[playerId] += delta;
         deltas[playerId] += delta;
@@ -81,27 +93,36 @@ class RecordingHost : public TableHost {
 struct TableFixture : ::testing::Test {
     RecordingHost host;
     std::unique_ptr<Table> table;
+    TableSettings settings = quick();  // tests may set pauses before open()
+
+    static TableSettings quick() {
+        TableSettings s;
+        s.turnSeconds = 30;
+        s.botDelay = s.holePause = s.dealPause = s.resultPause = 0;
+        return s;
+    }
 
     void open(int64_t bigBlind, int64_t maxBuyIn, std::vector<int64_t> accounts) {
-        TableSettings s;
+        TableSettings s = settings;
         s.zoneId = 1;
         s.smallBlind = bigBlind / 2;
         s.bigBlind = bigBlind;
         s.maxBuyIn = maxBuyIn;
-        s.turnSeconds = 30;
-        s.botDelay = s.dealPause = s.resultPause = 0;
         s.handPause = 5;  // tests start each hand with advance(5)
         s.seed = 7;
         table = std::make_unique<Table>(s, host);
         for (size_t i = 0; i < accounts.size(); ++i) {
             int id = static_cast<int>(i) + 1;
             host.accounts[id] = accounts[i];
-            PlayerProfile p;
-            p.id = id;
-            p.name = "p" + std::to_string(id);
-            p.nickname = p.name;
-            table->join(p);
+            table->join(profile(id));
         }
+    }
+    static PlayerProfile profile(int id) {
+        PlayerProfile p;
+        p.id = id;
+        p.name = "p" + std::to_string(id);
+        p.nickname = p.name;
+        return p;
     }
     void send(int player, const std::string& text) {
         auto d = parse(text);
@@ -313,4 +334,315 @@ TEST_F(TableFixture, SeatsAndRoomMessages) {
         folded |= d["2"].GetInt() == 4 && d["18"].GetInt() == 4;
     }
     EXPECT_TRUE(folded);
+}
+
+// ---- settlement, seats and the rules of raising ----
+
+TEST_F(TableFixture, LeavingDuringTheResultsPausePaysNothingTwice) {
+    settings.resultPause = 4;
+    // For each way of going: stand up, leave the room, stand up then leave.
+    for (int way = 0; way < 3; ++way) {
+        host = RecordingHost();
+        open(10, 1000, {5000, 5000, 5000});
+        table->join(profile(9));  // a watcher who sees every frame
+        sitAll(2);
+        host.advance(5);
+        ASSERT_EQ(toAct(), 1);
+        send(1, R"({"19":0,"7":2,"18":4})");  // the small blind folds: player 2 wins 5
+        ASSERT_EQ(host.ofType(9, 17).size(), 1u);
+        host.advance(1);  // inside the results pause
+        if (way == 0 || way == 2) send(2, R"({"7":11})");
+        if (way == 1 || way == 2) table->leave(2);
+        send(1, R"({"7":11})");
+        host.advance(10);
+        EXPECT_EQ(host.ofType(9, 17).size(), 1u) << "one \"over\" per hand, way " << way;
+        EXPECT_EQ(host.deltas[1], -5) << way;
+        EXPECT_EQ(host.deltas[2], 5) << way;
+        EXPECT_TRUE(host.claims.empty()) << "both seats are free again";
+    }
+}
+
+TEST_F(TableFixture, StandingUpDuringPausesEndsTheHandOnce) {
+    settings.holePause = 1.6;
+    settings.dealPause = 3;
+    open(10, 1000, {5000, 5000});
+    table->join(profile(9));
+    sitAll(2);
+    host.advance(5);
+    host.advance(0.5);  // hole cards on their way: nobody asked yet
+    send(2, R"({"7":11})");
+    host.advance(20);
+    EXPECT_EQ(host.ofType(9, 17).size(), 1u);
+    EXPECT_EQ(host.deltas[1] + host.deltas[2], 0);
+    // The uncalled half of his big blind goes back to him; the small blind wins the rest.
+    EXPECT_EQ(host.deltas[2], -5);
+}
+
+TEST_F(TableFixture, AShortAllInReopensCallingButNotRaising) {
+    open(10, 1000, {1000, 1000, 150});
+    sitAll(3);
+    host.advance(5);
+    ASSERT_EQ(toAct(), 1);
+    send(1, R"({"19":100,"7":2,"18":0})");  // raise to 100: a raise of 90
+    ASSERT_EQ(toAct(), 2);
+    send(2, R"({"19":0,"7":2,"18":1})");  // call
+    ASSERT_EQ(toAct(), 3);
+    send(3, R"({"19":0,"7":2,"18":2})");  // all in for 150: 50 more, short of a full raise
+    ASSERT_EQ(toAct(), 1);
+    auto betting = parse(host.ofType(1, 1).back());
+    EXPECT_EQ(betting["23"].GetInt(), 150);
+    EXPECT_EQ(betting["21"].Size(), 0u) << "no raise offers after a short all in";
+    send(1, R"({"19":0,"7":2,"18":2})");  // all in is not a way around it: a call
+    auto b = lastBeted();
+    EXPECT_EQ(b["18"].GetInt(), 1);
+    EXPECT_EQ(b["22"].GetInt(), 150);
+    EXPECT_EQ(b["10"].GetInt(), 850);
+    ASSERT_EQ(toAct(), 2);
+    send(2, R"({"19":400,"7":2,"18":0})");
+    EXPECT_EQ(lastBeted()["22"].GetInt(), 150) << "a raise becomes a call too";
+}
+
+TEST_F(TableFixture, ShortAllInsThatAddUpToAFullRaiseReopenRaising) {
+    open(10, 1000, {1000, 1000, 150, 200});
+    sitAll(4);
+    host.advance(5);
+    // Dealer seat 1, blinds seats 2 and 3, seat 4 acts first.
+    ASSERT_EQ(toAct(), 4);
+    send(4, R"({"19":0,"7":2,"18":1})");  // calls 10
+    ASSERT_EQ(toAct(), 1);
+    send(1, R"({"19":100,"7":2,"18":0})");  // raise to 100
+    send(2, R"({"19":0,"7":2,"18":1})");    // call
+    send(3, R"({"19":0,"7":2,"18":2})");    // all in 150: 50 more
+    ASSERT_EQ(toAct(), 4);
+    send(4, R"({"19":0,"7":2,"18":2})");  // all in 200: 100 over seat 1's raise in all
+    ASSERT_EQ(toAct(), 1);
+    EXPECT_GT(parse(host.ofType(1, 1).back())["21"].Size(), 0u) << "seat 1 may raise again";
+}
+
+TEST_F(TableFixture, TheBlindsOfANewHandCarryItsOwnCallLevel) {
+    open(10, 1000, {5000, 5000});
+    sitAll(2);
+    host.advance(5);
+    send(1, R"({"19":200,"7":2,"18":0})");  // raise to 200
+    send(2, R"({"19":0,"7":2,"18":4})");    // fold
+    host.advance(5);
+    ASSERT_TRUE(table->handInProgress());
+    auto beted = host.ofType(1, 3);
+    ASSERT_GE(beted.size(), 4u);
+    auto sb = parse(beted[beted.size() - 2]);
+    auto bb = parse(beted[beted.size() - 1]);
+    EXPECT_EQ(sb["18"].GetInt(), 5);
+    EXPECT_EQ(sb["23"].GetInt(), 5);
+    EXPECT_EQ(bb["18"].GetInt(), 6);
+    EXPECT_EQ(bb["23"].GetInt(), 10);
+}
+
+TEST_F(TableFixture, APlayerWhoStoodUpMidHandSitsAgainAtOnceWithWhatHeHasLeft) {
+    open(10, 1000, {5000, 5000, 5000});
+    sitAll(3);
+    host.advance(5);
+    ASSERT_EQ(toAct(), 1);
+    send(1, R"({"19":100,"7":2,"18":0})");
+    send(1, R"({"7":11})");  // stands up: the 100 stay in the pot
+    EXPECT_EQ(host.accounts[1], 4900) << "his result is written at once";
+    send(1, R"({"7":12})");
+    auto sits = host.ofType(1, 12);
+    ASSERT_FALSE(sits.empty());
+    EXPECT_GT(parse(sits.back())["4"].GetInt(), 0) << "seated again during the hand";
+    EXPECT_EQ(parse(sits.back())["10"].GetInt(), 1000);
+    EXPECT_FALSE(table->handInProgress() && table->positionOf(1) == 0);
+    host.advance(60);  // the other two sleep and fold in turn
+    EXPECT_EQ(host.accounts[1] + host.accounts[2] + host.accounts[3], 15000) << "no chips made or lost";
+    EXPECT_EQ(host.deltas[1], -10) << "the uncalled part of his raise came back to his account";
+}
+
+TEST_F(TableFixture, PlayerObjectsShowSeatedStacksAndNoAccountNames) {
+    open(10, 1000, {5000});
+    PlayerProfile bot;
+    bot.id = 500;
+    bot.name = "bot-account";
+    bot.nickname = "机器人";
+    bot.figures.level = 4;
+    bot.figures.played = 77;
+    table->addBot(bot, devserver::BotStyle::Caller);
+    auto join = parse(host.ofType(1, 18).at(0));
+    EXPECT_GT(join["4"].GetInt(), 0) << "a bot comes in seated";
+    EXPECT_EQ(join["10"].GetInt(), 1000) << "with its stack";
+    EXPECT_EQ(std::string(join["15"].GetString()), "机器人");
+    PlayerProfile secret = profile(2);
+    secret.name = "guest-0123456789abcdef";
+    secret.nickname = "游客1234";
+    host.accounts[2] = 5000;
+    table->join(secret);
+    send(2, R"({"7":12})");
+    auto info = host.ofType(2, 19).at(0);
+    for (auto& f : host.frames[1])
+        EXPECT_EQ(f.find(secret.name), std::string::npos) << f;
+    EXPECT_EQ(info.find("bot-account"), std::string::npos);
+    // The touched player's figures: level, name of the level, won, ran away, played.
+    send(1, R"({"7":10,"2":2})");
+    auto d = parse(host.ofType(1, 10).back());
+    EXPECT_EQ(d["38"].GetInt(), 3);
+    EXPECT_EQ(std::string(d["39"].GetString()), "业余");
+    EXPECT_EQ(d["40"].GetInt(), 20);
+    EXPECT_EQ(d["41"].GetInt(), 2);
+    EXPECT_EQ(d["42"].GetInt(), 200);
+    send(1, R"({"7":10,"2":500})");
+    d = parse(host.ofType(1, 10).back());
+    EXPECT_EQ(d["38"].GetInt(), 4);
+    EXPECT_EQ(d["42"].GetInt(), 77);
+}
+
+TEST_F(TableFixture, TurnsWaitForTheCardsToBeFaceUp) {
+    settings.holePause = 1.6;
+    settings.dealPause = 3;
+    settings.botDelay = 1.2;
+    open(10, 1000, {5000});
+    PlayerProfile bot;
+    bot.id = 500;
+    bot.nickname = "机器人";
+    table->addBot(bot, devserver::BotStyle::Caller);
+    send(1, R"({"7":12})");
+    host.advance(5);  // the hand begins, the hole cards go out
+    ASSERT_EQ(host.ofType(1, 14).size(), 1u);
+    host.advance(1.5);
+    EXPECT_EQ(host.ofType(1, 1).size(), 0u) << "no turn before the hole cards have arrived";
+    host.advance(0.2);
+    ASSERT_EQ(host.ofType(1, 1).size(), 1u);
+    // Heads up the dealer acts first; whoever it is, play on by calling and checking.
+    auto playOn = [&] {
+        auto b = parse(host.ofType(1, 1).back());
+        if (b["2"].GetInt() != 1) return;
+        send(1, b.HasMember("20") ? R"({"19":0,"7":2,"18":3})" : R"({"19":0,"7":2,"18":1})");
+    };
+    size_t turnsSeen = 0;
+    for (int step = 0; step < 400 && host.ofType(1, 15).empty(); ++step) {
+        if (host.ofType(1, 1).size() > turnsSeen) {
+            turnsSeen = host.ofType(1, 1).size();
+            playOn();
+        }
+        host.advance(0.1);
+    }
+    ASSERT_EQ(host.ofType(1, 15).size(), 1u) << "the flop";
+    size_t turnsAtFlop = host.ofType(1, 1).size();
+    host.advance(2.8);  // 2.9 s after the flop went out
+    EXPECT_EQ(host.ofType(1, 1).size(), turnsAtFlop) << "no turn before the flop is face up";
+    host.advance(0.2);
+    EXPECT_EQ(host.ofType(1, 1).size(), turnsAtFlop + 1);
+}
+
+TEST_F(TableFixture, AnyoneAloneCanSitAndWait) {
+    open(10, 1000, {5000});
+    send(1, R"({"7":12})");
+    EXPECT_EQ(table->positionOf(1), 1);
+    host.advance(60);
+    EXPECT_FALSE(table->handInProgress());
+    EXPECT_TRUE(host.ofType(1, 4).empty()) << "a hand needs two seated players";
+}
+
+// Many hands with people standing up, leaving, coming back and tipping at every stage of a hand: the
+// chips of all accounts and bots only change by the tips and the bots' top-ups.
+TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
+    settings.holePause = 0.5;
+    settings.dealPause = 0.7;
+    settings.resultPause = 1.0;
+    settings.botDelay = 0.3;
+    settings.turnSeconds = 3;
+    const int humans = 5;
+    open(20, 600, std::vector<int64_t>(humans, 3000));
+    table->join(profile(99));  // a watcher, never seated
+    const std::vector<int> bots = {501, 502};
+    for (int id : bots) {
+        PlayerProfile b;
+        b.id = id;
+        b.nickname = "bot";
+        table->addBot(b, id == 501 ? devserver::BotStyle::Aggressive : devserver::BotStyle::Caller);
+    }
+    sitAll(3);
+    std::mt19937 rng(12345);
+    int64_t tips = 0, minted = 0;
+    std::map<int, int64_t> botStack;
+    for (int id : bots)
+        botStack[id] = table->stackOf(id);
+    size_t framesSeen = 0;  // of the watcher
+    auto total = [&] {
+        int64_t t = 0;
+        for (int id = 1; id <= humans; ++id)
+            t += host.accounts[id];
+        for (int id : bots)
+            t += table->stackOf(id);
+        return t;
+    };
+    const int64_t start = total();
+    std::set<int> inRoom;
+    for (int id = 1; id <= humans; ++id)
+        inRoom.insert(id);
+    int checks = 0;
+    std::string lastTurn;
+    for (int step = 0; step < 6000; ++step) {
+        // A person acts on his turn, at random.
+        if (!lastTurn.empty()) {
+            auto b = parse(lastTurn);
+            lastTurn.clear();
+            int who = b["2"].GetInt();
+            if (who <= humans && rng() % 5 != 0) {  // now and then a player sleeps until the time-out
+                int kind = static_cast<int>(rng() % 4);
+                std::string bet = kind == 0   ? R"({"19":0,"7":2,"18":4})"
+                                  : kind == 1 ? R"({"19":0,"7":2,"18":1})"
+                                  : kind == 2 ? R"({"19":60,"7":2,"18":0})"
+                                              : R"({"19":0,"7":2,"18":2})";
+                if (b.HasMember("20") && kind == 0) bet = R"({"19":0,"7":2,"18":3})";
+                send(who, bet);
+            }
+        }
+        // Someone comes or goes, at any moment of a hand.
+        if (rng() % 25 == 0) {
+            int id = 1 + static_cast<int>(rng() % humans);
+            switch (rng() % 5) {
+                case 0:
+                    send(id, R"({"7":11})");
+                    break;  // stand up
+                case 1:     // leave the room
+                    table->leave(id);
+                    inRoom.erase(id);
+                    break;
+                case 2:  // come back and sit
+                    if (!inRoom.count(id)) table->join(profile(id));
+                    inRoom.insert(id);
+                    send(id, R"({"7":12})");
+                    break;
+                case 3:
+                    send(id, R"({"7":12})");
+                    break;
+                default:
+                    if (table->positionOf(id) > 0 && table->stackOf(id) >= Table::kTip) ++tips;
+                    send(id, R"({"14":20,"7":"8"})");
+                    break;
+            }
+        }
+        host.advance(0.1);
+        // New frames of the watcher: the turns, and the bots' top-ups, which come from nowhere.
+        for (const auto& frames = host.frames[99]; framesSeen < frames.size(); ++framesSeen) {
+            int type = typeOf(frames[framesSeen]);
+            if (type == 1) lastTurn = frames[framesSeen];
+            if (type != 6) continue;
+            auto d = parse(frames[framesSeen]);
+            int id = d["2"].GetInt();
+            if (botStack.count(id)) minted += d["10"].GetInt64() - botStack[id];
+        }
+        if (!table->handInProgress()) {
+            for (int id : bots)
+                botStack[id] = table->stackOf(id);
+            ++checks;
+            ASSERT_EQ(total(), start - tips * Table::kTip + minted) << "step " << step;
+            for (int id = 1; id <= humans; ++id) {
+                ASSERT_GE(host.accounts[id], 0);
+                ASSERT_LE(table->stackOf(id), host.accounts[id]) << "a stack is part of its account";
+            }
+        }
+    }
+    EXPECT_GT(table->handsPlayed(), 40);
+    EXPECT_GT(checks, 40);
+    EXPECT_EQ(host.ofType(99, 17).size(), host.ofType(99, 4).size() - (table->handInProgress() ? 1 : 0))
+        << "every hand has exactly one \"over\"";
 }

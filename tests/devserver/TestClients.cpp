@@ -234,9 +234,11 @@ devserver::ServerConfig quickConfig() {
     c.turnSeconds = 30;
     c.botDelay = 0;
     c.handPause = 0;
+    c.holePause = 0;
     c.dealPause = 0;
     c.resultPause = 0;
     c.smsCode = "246810";
+    c.limits.enabled = false;  // the throttle tests turn them on
     c.storeKey = "test-store-key";
     c.devPassword = "test-dev-pass";
     return c;

@@ -63,6 +63,7 @@ class ClientServerFixture : public ::testing::Test {
         c.turnSeconds = 30;
         c.botDelay = 0;
         c.handPause = 0.05;
+        c.holePause = 0;
         c.dealPause = 0;
         c.resultPause = 0.05;
         c.sendTimeout = 4;
@@ -70,6 +71,7 @@ class ClientServerFixture : public ::testing::Test {
         c.smsCode = "135790";
         c.storeKey = "e2e-store-key";
         c.devPassword = "e2e-dev-pass";
+        c.limits.enabled = false;  // codes are sent again within the minute
         return c;
     }
 

@@ -128,9 +128,8 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(data->products[0]->type, "chips");
     EXPECT_EQ(data->products[3]->id, 11);
     EXPECT_EQ(data->products[3]->type, "ticket");
-    ASSERT_EQ(data->payments.size(), 2u);
+    ASSERT_EQ(data->payments.size(), 1u) << "only payments a desktop can complete";
     EXPECT_EQ(data->payments[0]->name, "iap");
-    EXPECT_EQ(data->payments[1]->name, "weixinpay");
 
     ASSERT_EQ(data->notices.size(), 3u);
     EXPECT_EQ(data->notices.at(1)->size(), 2u);
@@ -138,7 +137,7 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(data->notices.at(3)->size(), 1u);
     kel::Message* link = data->notices.at(1)->at(1);
     EXPECT_EQ(link->action, "innerbrowser");
-    EXPECT_EQ(link->actionArg, base() + "/");
+    EXPECT_EQ(link->actionArg, base() + "/static/notice/daily.html") << "a page of the server itself";
 
     ASSERT_EQ(data->dailyGifts.size(), 7u);
     EXPECT_EQ(data->dailyGifts[0]->value, 500);
@@ -146,7 +145,8 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(data->giftDay, 1);  // a new account's first day
     ASSERT_EQ(data->adTypes.size(), 2u);
     EXPECT_EQ(data->adTypes[0]->type, 3);
-    EXPECT_EQ(data->adTypes[0]->priority, 2);
+    EXPECT_EQ(data->adTypes[0]->name, "videoad_desktop");
+    EXPECT_EQ(data->adTypes[0]->priority, 3);
     EXPECT_TRUE(data->scoreRank.empty());  // only "data?scoreRank=1" carries a rank list
 
     // Same day: the cache answers at once, whatever the path.
@@ -198,7 +198,8 @@ TEST_F(Lobby, ProductsActivitiesAndZoneAddress) {
     Reply address = get("/rest/GameService/zone_address", {{"id", "2"}});
     ASSERT_EQ(address.code, 200);
     EXPECT_EQ(kel::JsonUtil::getString(&address.doc, "url"),
-              "ws://127.0.0.1:" + std::to_string(m_server->port()) + "/GameTolvSocketBean/2");
+              "ws://127.0.0.1:" + std::to_string(m_server->port()) + "/GameTolvSocketBean/2@1")
+        << "a table of the zone with a free seat";
     // A match zone has no tables: the client shows "no free server" for any status but 200.
     EXPECT_EQ(get("/rest/GameService/zone_address", {{"id", "11"}}).code, 404);
 }
@@ -207,6 +208,7 @@ TEST_F(Lobby, AccountErrorsReachTheCallerAsTheirStatus) {
     startServer();
     // The text message code is fixed by the server's settings.
     ASSERT_EQ(post("/rest/UserService/send_vsms", {{"mobile", "13800000001"}}).code, 200);
+    ASSERT_EQ(post("/rest/UserService/send_vsms", {{"mobile", "13912345678"}}).code, 200);
     struct Case {
         const char* path;
         kel::KelDirector::Params params;
@@ -243,6 +245,7 @@ TEST_F(Lobby, AccountErrorsReachTheCallerAsTheirStatus) {
     EXPECT_EQ(
         post("/rest/UserService/binder", {{"type", "9"}, {"openId", "13700000002"}, {"token", "1"}}).code,
         433);
+    ASSERT_EQ(post("/rest/UserService/send_vsms", {{"mobile", "13800000001"}}).code, 200);
     EXPECT_EQ(
         post("/rest/UserService/binder", {{"type", "9"}, {"openId", "13800000001"}, {"token", "135790"}})
             .code,

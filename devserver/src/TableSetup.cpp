@@ -1,0 +1,67 @@
+#include "TableSetup.h"
+
+#include <algorithm>
+#include <random>
+
+namespace devserver {
+namespace {
+
+const char* kBotNames[] = {"小明", "阿强", "老王", "小美", "大卫", "莉莉", "阿飞", "小雪"};
+
+}  // namespace
+
+TableSettings TableSetup::settings(const ServerConfig& config, const ZoneInfo& z, int roomId) {
+    TableSettings s;
+    s.zoneId = z.id;
+    s.roomId = roomId;
+    s.zoneName = z.name;
+    s.smallBlind = z.betScore;
+    s.bigBlind = z.betScore * 2;
+    s.minScore = z.minScore;
+    s.maxBuyIn = z.maxLoseScore;
+    double scale = std::max(0.0, config.timeScale);
+    s.turnSeconds = config.turnSeconds * scale;
+    s.botDelay = config.botDelay * scale;
+    s.handPause = config.handPause * scale;
+    s.holePause = config.holePause * scale;
+    s.dealPause = config.dealPause * scale;
+    s.resultPause = config.resultPause * scale;
+    s.sendTimeout = config.sendTimeout;
+    s.recvTimeout = config.recvTimeout;
+    // The first table of a zone shuffles as the zone's only table did before tables were numbered.
+    uint64_t mix = static_cast<uint64_t>(z.mode == 1 ? roomId : roomId - 1);
+    s.seed = config.seeded ? config.seed + static_cast<uint64_t>(z.id) * 1000003u + mix
+                           : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    return s;
+}
+
+PlayerProfile TableSetup::bot(int id, const std::string& webBase) {
+    PlayerProfile p;
+    p.id = id;
+    p.name = "bot" + std::to_string(id);
+    p.nickname = std::string(kBotNames[(id - 1) % 8]) + "(机器人)";
+    p.gender = id % 2;
+    p.bot = true;
+    // Bots show every portrait form the client reads.
+    switch (id % 4) {
+        case 0:
+            p.avatar = webBase + "/static/avatar/bot1.png";
+            break;
+        case 1:
+            p.avatar = "/static/avatar/bot2.png";
+            break;
+        case 2:
+            p.avatar = p.gender ? "block_player_girl.png" : "block_player_boy.png";
+            break;
+        default:
+            break;
+    }
+    p.figures.played = 40 + (id % 7) * 37;
+    p.figures.won = p.figures.played * 2 / 5;
+    p.figures.ranAway = id % 3;
+    p.figures.level = Catalog::levelFor(p.figures.played);
+    p.figures.levelName = Catalog::levelName(p.figures.level);
+    return p;
+}
+
+}  // namespace devserver
