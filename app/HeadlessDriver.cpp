@@ -207,6 +207,7 @@ std::string HeadlessDriver::dispatch(const std::vector<std::string>& a, const st
     if (c == "platform") return cmdPlatform(a, line);
     if (c == "expect") return cmdExpect(a, line);
     if (c == "wait-visible") return cmdWaitVisible(a);
+    if (c == "wait-hidden") return cmdWaitHidden(a);
     if (c == "tap-first") return cmdTapFirst(a);
     if (c == "repeat-until") return cmdRepeatUntil(a, line);
     if (c == "say") return cmdSay(line);
@@ -465,6 +466,24 @@ std::string HeadlessDriver::cmdWaitVisible(const std::vector<std::string>& a) {
     for (const auto& n : names)
         list += (list.empty() ? "" : " or ") + n;
     return fail(list + " not visible after " + std::to_string(int(std::lround(limit))) + " s");
+}
+
+std::string HeadlessDriver::cmdWaitHidden(const std::vector<std::string>& a) {
+    double limit = 10;
+    std::vector<std::string> names(a.begin() + 1, a.end());
+    if (names.size() >= 2 && parseNumber(names.back(), limit)) names.pop_back();
+    if (names.empty() || limit < 0) return fail("usage: wait-hidden NAME... [SECONDS]");
+    std::string still;
+    bool gone = runPaced(limit, [&] {
+        for (const auto& n : names)
+            if (findTopmost(n)) {
+                still = n;
+                return false;
+            }
+        return true;
+    });
+    if (gone) return "ok";
+    return fail(still + " still visible after " + std::to_string(int(std::lround(limit))) + " s");
 }
 
 std::string HeadlessDriver::cmdTapFirst(const std::vector<std::string>& a) {

@@ -34,6 +34,7 @@ class Node;
 //   expect NAME PROP VALUE fail unless the node's property (a dump key or a key of its "extra") has VALUE
 //   wait-visible NAME... [SECS]  run paced frames until one of the nodes is visible (at most SECS, default
 //                          10); with several names answers "ok NAME" for the one seen
+//   wait-hidden NAME... [SECS]  run paced frames until none of the nodes is visible
 //   maybe COMMAND          run COMMAND; its failure answers "ok not done: REASON" and counts as none
 //   tap-first NAME...      tap the first of the named nodes that is visible; answers "ok NAME"
 //   repeat-until TIMES SECS REGEX [do COMMAND]
@@ -86,6 +87,7 @@ class HeadlessDriver {
     std::string cmdPlatform(const std::vector<std::string>& a, const std::string& line);
     std::string cmdExpect(const std::vector<std::string>& a, const std::string& line);
     std::string cmdWaitVisible(const std::vector<std::string>& a);
+    std::string cmdWaitHidden(const std::vector<std::string>& a);
     std::string cmdTapFirst(const std::vector<std::string>& a);
     std::string cmdRepeatUntil(const std::vector<std::string>& a, const std::string& line);
     std::string cmdSay(const std::string& line);
