@@ -213,3 +213,37 @@ TEST_F(GameE2E, TwoPlayersInAFriendRoomSeeEachOthersActionsAndChat) {
     EXPECT_TRUE(exitedWith(first.quit(), 0));
     EXPECT_TRUE(exitedWith(second.quit(), 0));
 }
+
+// A purchase whose confirmation never got its answer (the server stalled, the game was killed) is confirmed
+// when the game comes back, and the chips are credited exactly once.
+TEST_F(GameE2E, APaymentIsConfirmedAcrossARestartAndCreditedOnce) {
+    DevServer server(dir.path());
+    ASSERT_TRUE(server.start()) << server.log();
+    {
+        GameClient game(path("writable"), path("game1.log"));
+        ASSERT_TRUE(game.start(server.url()));
+        EXPECT_EQ(game.runAll({"wait-visible guestBtn 30", "tap guestBtn", "wait-visible noticeClose 30",
+                               "tap noticeClose", "wait-hidden noticeDialog 10", "tap scoreBtn",
+                               "wait-visible visit#1 30", "tap visit#1",
+                               // The order is made; the store answers in a later frame.
+                               "wait-log desktop platform: iap answers later 30"}),
+                  std::vector<std::string>{});
+        // The server stops answering before the confirmation reaches it; the game dies waiting.
+        server.process().signal(SIGSTOP);
+        EXPECT_EQ(game.run("wait-log POST .*pay_result 30"), "ok");
+        game.process().signal(SIGKILL);
+        ASSERT_NE(game.process().wait(10), -1);
+        server.process().signal(SIGCONT);
+    }
+    GameClient again(path("writable"), path("game2.log"));
+    ASSERT_TRUE(again.start(server.url()));
+    EXPECT_EQ(again.runAll({"wait-log pending receipts: confirming \\S+ again 30", "wait-log refreshData 30",
+                            "wait-visible profileBtn 30", "step 1.5"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(again.run("say {scoreLabel.text}"), "30000");
+    const std::string db = server.dbPath();
+    EXPECT_EQ(queryInt(db, "SELECT score FROM users WHERE type = 10"), 30000);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM orders WHERE paid = 1"), 1);
+    EXPECT_EQ(count(server.log(), " credited 10000 "), 1) << server.log();
+    EXPECT_TRUE(exitedWith(again.quit(), 0));
+}
