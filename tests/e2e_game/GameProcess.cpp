@@ -173,17 +173,13 @@ bool DevServer::start() {
                                      "--bots",
                                      "3",
                                      "--seed",
-                                     "11",
-                                     "--bot-delay",
-                                     "0.05",
-                                     "--hand-pause",
-                                     "0.3",
-                                     "--deal-pause",
-                                     "0.1",
-                                     "--result-pause",
-                                     "0.3",
-                                     "--turn-seconds",
-                                     "60"};
+                                     "11"};
+    for (const char* option : {"--bot-delay 0.05", "--hand-pause 0.3", "--hole-pause 0.05",
+                               "--deal-pause 0.1", "--result-pause 0.3", "--turn-seconds 60"}) {
+        std::string o = option;
+        argv.push_back(o.substr(0, o.find(' ')));
+        argv.push_back(o.substr(o.find(' ') + 1));
+    }
     argv.insert(argv.end(), m_extra.begin(), m_extra.end());
     if (!m_process.start(argv, m_log, false)) return false;
     static const std::regex listening("kelserver: listening on 127\\.0\\.0\\.1:(\\d+)");
