@@ -43,7 +43,8 @@ class Node;
 //   say TEXT               print TEXT with {NAME.PROPERTY} (as expect reads it) and {@NARRATOR ARG} filled in
 //   quit                   stop reading commands
 //
-// A node NAME may be "ANCESTOR/NAME": a node of that name inside one named ANCESTOR.
+// A node NAME may be "ANCESTOR/NAME", a node of that name inside one named ANCESTOR, or "NAME#N", the N-th
+// visible node of that name in drawing order.
 class HeadlessDriver {
   public:
     HeadlessDriver();
