@@ -85,7 +85,7 @@ void MainController::onExitClicked() {
     auto* confirm =
         root ? dynamic_cast<ConfirmController*>(root->getComponent("ConfirmController")) : nullptr;
     if (!confirm) return;
-    confirm->m_okCallback = [this](engine::Ref*) {
+    confirm->m_okCallback = [](engine::Ref*) {
         engine::Director::getInstance()->resume();
         postLogout();
     };
