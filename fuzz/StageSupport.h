@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ namespace fuzz {
 
 inline void initStage() {
     quietLog();
+    // The bridge prints the names it is asked for on standard output; libFuzzer reports on standard error.
+    if (!std::getenv("KEL_FUZZ_LOG") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     auto* files = engine::FileUtils::getInstance();
     files->setResourceRoot(KEL_RESOURCE_DIR);
     files->setSearchPaths({"game_resources", "main_resources"});
