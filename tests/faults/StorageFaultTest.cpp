@@ -2,6 +2,8 @@
 // when the disk is full and when the writable folder cannot be written: every write that returned is
 // there afterwards, nothing half-written is read, the game goes on with a clear log line.
 #include <algorithm>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,14 @@
 #include "data/KelManager.h"
 #include "data/PendingReceipts.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/UserDefault.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
 #include "framework/KelDirector.h"
 #include "support/LobbyPeer.h"
+#include "support/MainLoop.h"
 
 namespace {
 
@@ -195,6 +201,67 @@ TEST_F(StorageFault, AReadOnlyWritableFolderKeepsWhatIsStoredAndTheSessionGoesOn
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("name"), "kept");
     EXPECT_EQ(faults::fileText(store).size(), storeBytes.size());
     engine::UserDefault::setStorePath("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CookieJarFault, AJarThatCannotBeSavedIsLoggedOnceAndTheLoginLastsForTheRun) {
+    faults::TempDir dir("cookies");
+    faults::ReadOnlyDir ro(dir.path);
+    if (!ro.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
+    std::mutex mutex;  // the jar is saved on the HTTP worker thread
+    std::vector<std::string> logs;
+    auto hook = engine::setLogHook([&](const std::string& l) {
+        std::lock_guard<std::mutex> lock(mutex);
+        logs.push_back(l);
+    });
+    engine::setLogToStderr(false);
+    auto count = [&](const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count_if(logs.begin(), logs.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    engine::Director::getInstance()->reset();
+    engine::HttpClient::destroyInstance();
+    const std::string jar = dir.path + "cookies.txt";
+    { std::ofstream(jar) << "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tOLD\tkept\n"; }
+    const std::string before = faults::fileText(jar);
+    ASSERT_TRUE(ro.freeze());
+
+    test::LobbyPeer peer;
+    int n = 0;
+    peer.route("GET", "/set", [&](const test::RecordedRequest&) {
+        test::Reply r(200, "{}");
+        r.headers = {{"Set-Cookie", "JSESSIONID=s" + std::to_string(++n) + "; Path=/"}};
+        return r;
+    });
+    peer.route("GET", "/echo", test::Reply(200, "{}"));
+    auto* http = engine::HttpClient::getInstance();
+    http->enableCookies(jar.c_str());
+    auto get = [&](const std::string& path) {
+        bool done = false;
+        auto* request = new engine::HttpRequest();
+        request->setUrl(peer.url() + path);
+        request->setRequestType(engine::HttpRequest::Type::GET);
+        request->setResponseCallback([&](engine::HttpClient*, engine::HttpResponse*) { done = true; });
+        http->send(request);
+        request->release();
+        return test::pumpUntil([&] { return done; });
+    };
+    ASSERT_TRUE(get("/set"));
+    ASSERT_TRUE(get("/set"));
+    ASSERT_TRUE(get("/echo"));
+    EXPECT_EQ(count("HttpClient: can't save the cookies"), 1);
+    // The session goes on with the newest cookie; the file on disk is what it was.
+    EXPECT_EQ(peer.requests("/echo").at(0).cookies.at("JSESSIONID"), "s2");
+    EXPECT_EQ(faults::fileText(jar), before);
+
+    engine::HttpClient::destroyInstance();
+    ro.thaw();
+    engine::setLogHook(hook);
+    engine::setLogToStderr(true);
 }
 
 }  // namespace
