@@ -38,8 +38,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
     director->setDefaultTexturePixelFormat(engine::TexturePixelFormat::RGBA8888);
     // Without a phone's Java side, the desktop answers the platform's names itself.
-    if (DesktopPlatformSide* side = DesktopPlatformSide::installUnlessJavaSide())
+    if (DesktopPlatformSide* side = DesktopPlatformSide::installUnlessJavaSide()) {
         addDesktopShopFeatures(*side);
+        // Looked up at each call: a test may install another Java side later.
+        engine::Application::setURLOpener([](const std::string& url) {
+            DesktopPlatformSide* now = DesktopPlatformSide::installed();
+            return now ? now->openAddress(url) : true;
+        });
+    }
     kel::KelDirector::getInstance()->runScene(kFirstLayout);
     registerNativeFunctions();
     return true;

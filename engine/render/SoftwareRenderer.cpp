@@ -600,10 +600,7 @@ void SoftwareRenderer::drawSelf(Node* node, const AffineTransform& m, const Tint
     } else if (dynamic_cast<DrawNode*>(node)) {
         drawDrawNode(node, m, color.a);
     } else if (dynamic_cast<ui::WebView*>(node)) {
-        // No browser engine on the desktop: the page area shows as a plain white panel.
-        Size cs = node->getContentSize();
-        std::vector<Vec2> quad = rectPoly(Rect(0, 0, cs.width, cs.height));
-        fillNodePolygon(quad.data(), 4, m, Color4F(1, 1, 1, color.a));
+        drawWebView(node, m, color);
     }
 }
 

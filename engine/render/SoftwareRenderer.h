@@ -73,6 +73,8 @@ class SoftwareRenderer : public Renderer {
     void drawScale9(Node* node, const AffineTransform& m, const Color4F& color);
     void drawProgress(Node* node, const AffineTransform& m, const Color4F& color);
     void drawGradient(Node* node, const AffineTransform& m, const Tint& tint);
+    // A web view's page (SoftwareRendererWeb.cpp).
+    void drawWebView(Node* node, const AffineTransform& m, const Color4F& color);
 
     // A stencil made of design-space polygons, for the tile and wipe transitions.
     void beginDesignClip(const std::vector<std::vector<Vec2>>& polygons, const AffineTransform& base,
