@@ -37,10 +37,12 @@ inline void initStage() {
     engine::AudioEngine::setBackend(std::make_unique<engine::NullAudioBackend>());
 }
 
-// A clean director with the game's design size.
+// A clean director with the game's design size, and fresh null audio (it records every play and looks
+// them up one by one: kept across inputs, it made each input slower than the last).
 inline void resetStage() {
     auto* d = engine::Director::getInstance();
     d->reset();
+    engine::AudioEngine::setBackend(std::make_unique<engine::NullAudioBackend>());
     d->setView(new engine::View(engine::Size(1024, 768)));
     d->getView()->setDesignResolutionSize(1024, 768, engine::ResolutionPolicy::SHOW_ALL);
 }
