@@ -42,13 +42,18 @@ class StorageFault : public ::testing::Test {
         return std::any_of(logs.begin(), logs.end(),
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
-    // Receipts as a child process keeps them: confirmations go to a closed port and stay kept.
-    static void useReceiptsIn(const std::string& dir) {
+    // Receipts read from `dir`. The parent only reads them: a forked child inherits no threads, so the
+    // HTTP client (whose worker may hold a lock at the fork) is started in children only.
+    static void readReceiptsIn(const std::string& dir) {
         engine::FileUtils::getInstance()->setWritablePath(dir);
+        kel::PendingReceipts::reload();
+    }
+    // Receipts as a child keeps them: confirmations go to a closed port and stay kept.
+    static void keepReceiptsIn(const std::string& dir) {
+        readReceiptsIn(dir);
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:" +
                                                         std::to_string(test::unusedPort()));
         kel::KelManager::getInstance()->getUser()->id = 501;
-        kel::PendingReceipts::reload();
     }
     static bool hasOrder(const std::string& order) {
         for (const auto& e : kel::PendingReceipts::getInstance()->entries())
@@ -106,7 +111,7 @@ TEST_F(StorageFault, ReceiptsKilledWhileWritingKeepEveryReceiptThatReturned) {
     for (int round = 0; round < 3; ++round) {
         const int last = faults::runAndKill(
             [&](const std::function<void(int)>& report) {
-                useReceiptsIn(dir.path);
+                keepReceiptsIn(dir.path);
                 for (int i = 0;; ++i) {
                     const std::string order = "o" + std::to_string(round) + "-" + std::to_string(i);
                     kel::PendingReceipts::getInstance()->confirm(order, "receipt-of-" + order, nullptr);
@@ -115,7 +120,7 @@ TEST_F(StorageFault, ReceiptsKilledWhileWritingKeepEveryReceiptThatReturned) {
             },
             killAfter[round]);
         ASSERT_GE(last, 0);
-        useReceiptsIn(dir.path);
+        readReceiptsIn(dir.path);
         EXPECT_FALSE(logged("is unreadable")) << "round " << round;
         for (int r = 0; r < round; ++r)
             EXPECT_TRUE(hasOrder("o" + std::to_string(r) + "-0"));
@@ -137,8 +142,14 @@ TEST_F(StorageFault, AFullDiskFailsNewWritesWithALogLineAndKeepsWhatWasStored) {
     engine::UserDefault::setStorePath(store);
     engine::UserDefault::getInstance()->setStringForKey("name", "kept");
     engine::UserDefault::setStorePath("");
-    useReceiptsIn(dir.path);
-    kel::PendingReceipts::getInstance()->confirm("before", "receipt-of-before", nullptr);
+    ASSERT_EQ(faults::runWithFileLimit(size_t(1) << 30,
+                                       [&] {
+                                           keepReceiptsIn(dir.path);
+                                           kel::PendingReceipts::getInstance()->confirm(
+                                               "before", "receipt-of-before", nullptr);
+                                           return 0;
+                                       }),
+              0);
 
     const int code = faults::runWithFileLimit(64 * 1024, [&] {
         std::vector<std::string> lines;
@@ -153,7 +164,7 @@ TEST_F(StorageFault, AFullDiskFailsNewWritesWithALogLineAndKeepsWhatWasStored) {
             settings->setStringForKey(("big" + std::to_string(i)).c_str(), std::string(4000, 'x'));
         if (!seen("UserDefault: can't store")) return 1;
         if (settings->getStringForKey("name") != "kept") return 2;  // the session goes on reading
-        useReceiptsIn(dir.path);
+        keepReceiptsIn(dir.path);
         for (int i = 0; i < 200 && !seen("pending receipts: can't write"); ++i)
             kel::PendingReceipts::getInstance()->confirm("full" + std::to_string(i), std::string(2000, 'r'),
                                                          nullptr);
@@ -164,7 +175,7 @@ TEST_F(StorageFault, AFullDiskFailsNewWritesWithALogLineAndKeepsWhatWasStored) {
                           "3: no receipts failure logged";
     engine::UserDefault::setStorePath(store);
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("name"), "kept");
-    useReceiptsIn(dir.path);
+    readReceiptsIn(dir.path);
     EXPECT_TRUE(hasOrder("before"));
     EXPECT_FALSE(logged("is unreadable"));
 }
@@ -177,7 +188,7 @@ TEST_F(StorageFault, AReadOnlyWritableFolderKeepsWhatIsStoredAndTheSessionGoesOn
     engine::UserDefault::setStorePath(store);
     engine::UserDefault::getInstance()->setStringForKey("name", "kept");
     engine::UserDefault::setStorePath("");
-    useReceiptsIn(dir.path);
+    keepReceiptsIn(dir.path);
     kel::PendingReceipts::getInstance()->confirm("before", "receipt-of-before", nullptr);
     const std::string storeBytes = faults::fileText(store);
     const std::string receiptBytes = faults::fileText(kel::PendingReceipts::filePath());
@@ -188,7 +199,7 @@ TEST_F(StorageFault, AReadOnlyWritableFolderKeepsWhatIsStoredAndTheSessionGoesOn
     settings->setStringForKey("session", "works");
     EXPECT_EQ(settings->getStringForKey("session"), "works");
     EXPECT_TRUE(logged("UserDefault:"));
-    useReceiptsIn(dir.path);
+    keepReceiptsIn(dir.path);
     EXPECT_TRUE(hasOrder("before"));
     kel::PendingReceipts::getInstance()->confirm("after", "receipt-of-after", nullptr);
     EXPECT_TRUE(hasOrder("after"));  // kept for this run at least
