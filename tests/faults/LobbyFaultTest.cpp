@@ -49,7 +49,7 @@ TEST_P(LobbyFault, MidSessionTheMainScreenMeetsAFault) {
     if (!f.status)
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:" +
                                                         std::to_string(test::unusedPort()));
-    ASSERT_TRUE(test::pumpUntil([&] { return running() && running()->getName() == "mainScene"; }));
+    // The main screen asks as it enters, while its transition still runs.
     ASSERT_TRUE(waitLog("/rest/GameService/data"));
     // The reply, the time-out or the refused connection ends the request.
     auto* kd = kel::KelDirector::getInstance();
@@ -59,7 +59,7 @@ TEST_P(LobbyFault, MidSessionTheMainScreenMeetsAFault) {
         EXPECT_TRUE(waitLog("replaceScene layout/login.kel  0.500000"));
         return;
     }
-    EXPECT_EQ(running()->getName(), "mainScene");
+    ASSERT_TRUE(test::pumpUntil([&] { return running() && running()->getName() == "mainScene"; }));
     EXPECT_FALSE(hasLog("replaceScene layout/login.kel"));
     ASSERT_NE(find("waitLayer"), nullptr);
     EXPECT_TRUE(find("waitLayer")->isVisible());
