@@ -1,9 +1,10 @@
 // Lobby replies -> the lobby screens, over a real HTTP server on loopback that answers every request,
 // whatever its path, with the next reply of the input. The first byte of the input picks the screen to
 // start on (the loading screen, which goes on to the login or main screen by itself, or one of the others
-// directly). Then one reply a line: its first byte picks the status (mostly 200; 500, 403, 404, 204),
-// with bit 7 set a tap on a pressable widget (picked by the second byte) follows the reply, and bit 6
-// presses the back key; the rest of the line is the body. Requests left when the input runs out get 404.
+// directly, the shop and side screens included). Then one reply a line: its first byte picks the status
+// (mostly 200; 500, 403, 404, 204), with bit 7 set a tap on a pressable widget (picked by the second byte)
+// follows the reply, and bit 6 presses the back key; the rest of the line is the body. Requests left when the
+// input runs out get 404.
 #include <httplib.h>
 
 #include <chrono>
@@ -66,9 +67,11 @@ void settle() {
     }
 }
 
-const char* const kScreens[] = {"layout/loading.kel",       "layout/main.kel",       "layout/zone.kel",
-                                "layout/user.kel",          "layout/zonefriend.kel", "layout/login.kel",
-                                "layout/login_account.kel", "layout/login_phone.kel"};
+const char* const kScreens[] = {"layout/loading.kel",       "layout/main.kel",        "layout/zone.kel",
+                                "layout/user.kel",          "layout/zonefriend.kel",  "layout/login.kel",
+                                "layout/login_account.kel", "layout/login_phone.kel", "layout/charge.kel",
+                                "layout/activity.kel",      "layout/dailygift.kel",   "layout/recommend.kel",
+                                "layout/zonematch.kel",     "layout/turntable.kel"};
 
 }  // namespace
 
