@@ -77,7 +77,7 @@ engine::Ref* KelReader::readFromString(engine::Ref* parent, const std::string& t
 
 engine::Ref* KelReader::withCleanUpNode(engine::Ref* result) {
     if (auto* node = dynamic_cast<engine::Node*>(result)) {
-        node->addChild(CleanUpNode::create(this));
+        CleanUpNode::create(this)->attachTo(node);
         m_componentNodes.erase(std::remove(m_componentNodes.begin(), m_componentNodes.end(), node),
                                m_componentNodes.end());
     }
@@ -194,16 +194,16 @@ const std::unordered_map<std::string_view, KelReader::ElementEntry>& KelReader::
 // ---- lookups ----
 
 engine::Node* KelReader::getNode(const std::string& name) {
-    return dynamic_cast<engine::Node*>(m_names[name]);
+    return dynamic_cast<engine::Node*>(m_names[name].get());
 }
 
 engine::Ref* KelReader::getRef(const std::string& name) {
     if (name.empty()) return nullptr;
-    return m_names[name];
+    return m_names[name].get();
 }
 
 engine::Ref* KelReader::getRefByTag(int tag) {
-    return m_tags[tag];
+    return m_tags[tag].get();
 }
 
 bool KelReader::getPropertyBoolean(const std::string& key) {

@@ -8,6 +8,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/scene/Node.h"
 #include "framework/animation/KelAnimationManager.h"
 #include "framework/event/KelEventHandler.h"
@@ -72,7 +73,8 @@ class KelReader : public engine::Ref {
     // The dispatcher: reads one element and its child elements.
     engine::Ref* parse(engine::Ref* parent, const XMLElement* element);
 
-    // Lookups. Names and tags that were never recorded give null (and get an empty entry).
+    // Lookups. Names and tags that were never recorded give null (and get an empty entry); so does the name
+    // or tag of an object that has been destroyed since (the tables do not own their objects).
     engine::Node* getNode(const std::string& name);
     engine::ui::Widget* getWidget(const std::string& name);
     engine::Label* getLabel(const std::string& name);
@@ -207,8 +209,10 @@ class KelReader : public engine::Ref {
     std::unordered_map<std::string, std::vector<std::string>> m_lists;
     std::vector<engine::RefPtr<KelReader>> m_readers;
     std::vector<engine::RefPtr<KelEventHandler>> m_eventHandlers;
-    std::map<int, engine::Ref*> m_tags;
-    std::map<std::string, engine::Ref*> m_names;
+    // Weak: a node removed and freed (or an animation, a rich-text run) reads null from here on.
+    using RefTable = std::map<std::string, engine::WeakPtr<engine::Ref>>;
+    std::map<int, engine::WeakPtr<engine::Ref>> m_tags;
+    RefTable m_names;
     engine::RefPtr<KelAnimationManager> m_animationManager;
 
   protected:
