@@ -133,11 +133,28 @@ void GameNormalController::showClock(engine::Label* clock) {
 void GameNormalController::onClockTick() {
     ++now;
     showClock(clockLabel.get());
+    refreshChairs();
     if (now - lastReceiveTime > sendTimeout) {
         ++pingCounter;
         send(TableMessages::ping(pingCounter));
     }
     if (now - lastReceiveTime > receiveTimeout) showServerException();
+}
+
+void GameNormalController::refreshChairs() {
+    // An empty chair under a seat would show through it once the seat is dimmed (a folded player).
+    for (size_t i = 0; i < chairPositions.size(); ++i) {
+        engine::Node* chair = kTableNodes.sprite(m_reader, engine::stringFormat("chair%d", int(i)));
+        if (!chair) continue;
+        bool taken = false;
+        for (const auto& player : players) {
+            engine::Node* seat = player ? player->seatNode.get() : nullptr;
+            if (seat && seat->getParent() && seat->isVisible() &&
+                seat->getPosition().distance(chairPositions[i]) < 1.0f)
+                taken = true;
+        }
+        chair->setVisible(!taken);
+    }
 }
 
 void GameNormalController::onInitEvent() {

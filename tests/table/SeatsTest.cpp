@@ -120,6 +120,18 @@ TEST_F(TableTest, JoinsSlideInAndLeavesSlideOutThenGo) {
     EXPECT_EQ(seat->getPosition(), chair + engine::Vec2(0, chair.y > 384 ? 500 : -500));
 }
 
+TEST_F(TableTest, EmptyChairPicturesHideUnderSeatedPlayersAndComeBackWhenTheyLeave) {
+    open();
+    deliver(info(1, ""));
+    deliver("{\"7\":18," + playerObject(503, 3).substr(1));
+    seconds(1.5f);
+    EXPECT_FALSE(find("chair2")->isVisible());  // under the dimmed seat of a folded player it showed through
+    EXPECT_TRUE(find("chair1")->isVisible());
+    deliver(R"({"7":5,"2":503})");
+    seconds(1.5f);
+    EXPECT_TRUE(find("chair2")->isVisible());
+}
+
 TEST_F(TableTest, LeaveOfAPlayerWhoNeverSatMovesTheHiddenSeatAndRemovesTheRecord) {
     open();
     deliver(info(1, playerObject(502, 0)));
