@@ -248,7 +248,8 @@ TEST_F(GameE2E, APaymentIsConfirmedAcrossARestartAndCreditedOnce) {
     ASSERT_TRUE(again.start(server.url()));
     EXPECT_EQ(again.runAll({"wait-log pending receipts: confirming \\S+ again 30", "wait-log refreshData 30",
                             "wait-visible profileBtn 30", "step 1.5"}),
-              std::vector<std::string>{});
+              std::vector<std::string>{})
+        << again.log() << server.log();
     EXPECT_EQ(again.run("say {scoreLabel.text}"), "30000");
     const std::string db = server.dbPath();
     EXPECT_EQ(queryInt(db, "SELECT score FROM users WHERE type = 10"), 30000);
