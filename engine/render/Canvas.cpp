@@ -1,5 +1,7 @@
 #include "engine/render/Canvas.h"
 
+#include "engine/render/BlendSpan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -214,17 +216,33 @@ void Canvas::spans(const RasterVertex* v, int n, Shade&& shade) {
     if (!(maxy > miny)) return;
     int ys = std::max(m_scissor.y0, int(std::ceil(miny - 0.5f)));
     int ye = std::min(m_scissor.y1, int(std::ceil(maxy - 0.5f)));
+    if (ys >= ye) return;
+    // Edges with their endpoints ordered by y, so an edge shared by two polygons gives the same x in both;
+    // set up once per polygon instead of once per row (the per-row set-up was a fifth of a sprite frame).
+    struct Edge {
+        float px, py, qx, qy;
+    };
+    Edge small[16];
+    std::vector<Edge> big;
+    Edge* edges = small;
+    if (n > 16) {
+        big.resize(size_t(n));
+        edges = big.data();
+    }
+    for (int i = 0; i < n; ++i) {
+        const RasterVertex& a = v[i];
+        const RasterVertex& b = v[i + 1 == n ? 0 : i + 1];
+        const RasterVertex& p = a.y < b.y ? a : b;
+        const RasterVertex& q = a.y < b.y ? b : a;
+        edges[i] = Edge{p.x, p.y, q.x, q.y};
+    }
     for (int y = ys; y < ye; ++y) {
         float yc = float(y) + 0.5f;
         float xl = 1e30f, xr = -1e30f;
         for (int i = 0; i < n; ++i) {
-            const RasterVertex& a = v[i];
-            const RasterVertex& b = v[(i + 1) % n];
-            // Endpoints ordered by y, so an edge shared by two polygons gives the same x in both.
-            const RasterVertex& p = a.y < b.y ? a : b;
-            const RasterVertex& q = a.y < b.y ? b : a;
-            if (!(p.y <= yc && q.y > yc)) continue;
-            float x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
+            const Edge& e = edges[i];
+            if (!(e.py <= yc && e.qy > yc)) continue;
+            float x = e.px + (yc - e.py) * (e.qx - e.px) / (e.qy - e.py);
             xl = std::min(xl, x);
             xr = std::max(xr, x);
         }
@@ -287,29 +305,12 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
                 auto inside = [](int64_t a, int lo, int hi) { return (a >> 16) >= lo && (a >> 16) <= hi; };
                 if (inside(u, cx0, cx1) && inside(ue, cx0, cx1) && inside(vv, cy0, cy1) &&
                     inside(ve, cy0, cy1)) {
-                    if (dv == 0) {
-                        // Upright: one texture row for the whole span.
-                        const uint8_t* row = texels + size_t(vv >> 16) * stride;
-                        for (int x = xs; x < xe; ++x, d += 4, u += du) {
-                            const uint8_t* s = row + size_t(u >> 16) * 4;
-                            int a = s[3];
-                            if (a == 255) {
-                                std::memcpy(d, s, 4);
-                            } else if (a != 0) {
-                                blendPixel(d, s[0], s[1], s[2], a);
-                            }
-                        }
+                    if (dv == 0 && du == 65536) {
+                        // Upright at one texel per pixel: a contiguous run of the texture row.
+                        blend::row(d, texels + size_t(vv >> 16) * stride + size_t(u >> 16) * 4, xe - xs);
                         return;
                     }
-                    for (int x = xs; x < xe; ++x, d += 4, u += du, vv += dv) {
-                        const uint8_t* s = texels + size_t(vv >> 16) * stride + size_t(u >> 16) * 4;
-                        int a = s[3];
-                        if (a == 255) {
-                            std::memcpy(d, s, 4);
-                        } else if (a != 0) {
-                            blendPixel(d, s[0], s[1], s[2], a);
-                        }
-                    }
+                    blend::sampled(d, texels, stride, u, vv, du, dv, xe - xs);
                     return;
                 }
             }
@@ -343,9 +344,15 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
         const Color4F& c = v[0].color;
         const int r = to8(c.r), gg = to8(c.g), b = to8(c.b), a = to8(c.a);
         if (a == 0 && !writing) return;
+        const uint8_t texel[4] = {uint8_t(r), uint8_t(gg), uint8_t(b), uint8_t(a)};
         spans(v, n, [&](int y, int xs, int xe) {
             uint8_t* d = m_data + size_t(y) * m_pitch + size_t(xs) * 4;
             uint8_t* st = m_stencil + size_t(y) * m_width + xs;
+            if (!writing && !test && !additive) {
+                // Colour layers (a screen's background above all) as one constant texel over the span.
+                blend::constant(d, texel, xe - xs);
+                return;
+            }
             for (int x = xs; x < xe; ++x, d += 4, ++st) {
                 if (writing) {
                     mark(st, a);
