@@ -228,6 +228,34 @@ TEST_F(DisplayObjects, EveryKindOnOneScreen) {
     check("objects");
 }
 
+TEST_F(DisplayObjects, BandCountDoesNotChangeAPixel) {
+    // Clips, stencils and polygons crossing band edges, with bands of one row, odd sizes and one band.
+    Director::getInstance()->runWithScene(objectsScene());
+    frames(30);
+    for (int bands : {1, 2, 7, 64, 768}) {
+        OffscreenTarget target;
+        target.renderer().setBandCount(bands);
+        target.render();
+        SCOPED_TRACE(bands);
+        renderdiff::checkFrame("objects", target.canvas());
+    }
+    // Staged as the transition case stages it.
+    Director::getInstance()->reset();
+    Director::getInstance()->setView(new View(Size(1024, 768)));
+    Director::getInstance()->runWithScene(objectsScene());
+    frames(2);
+    auto* t = TransitionScene::create(TransitionType::TurnOffTiles, 1.0f, otherScene());
+    Director::getInstance()->replaceScene(t);
+    frames(16);
+    for (int bands : {1, 3, 768}) {
+        OffscreenTarget target;
+        target.renderer().setBandCount(bands);
+        target.render();
+        SCOPED_TRACE(bands);
+        renderdiff::checkFrame("transition_TurnOffTiles_early", target.canvas());
+    }
+}
+
 TEST_F(DisplayObjects, LetterboxedDesignResolution) {
     Director::getInstance()->setView(new View(Size(1334, 750)));
     Director::getInstance()->getView()->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
