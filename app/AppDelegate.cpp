@@ -1,14 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/DesktopPlatformSide.h"
+#include "app/DesktopShopFeatures.h"
 
 #include "data/KelManager.h"
+#include "data/PendingReceipts.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/event/NotificationCenter.h"
 #include "engine/io/FileUtils.h"
-#include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
 
@@ -38,7 +38,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
     director->setDefaultTexturePixelFormat(engine::TexturePixelFormat::RGBA8888);
     // Without a phone's Java side, the desktop answers the platform's names itself.
-    DesktopPlatformSide::installUnlessJavaSide();
+    if (DesktopPlatformSide* side = DesktopPlatformSide::installUnlessJavaSide()) {
+        addDesktopShopFeatures(*side);
+        // Looked up at each call: a test may install another Java side later.
+        engine::Application::setURLOpener([](const std::string& url) {
+            DesktopPlatformSide* now = DesktopPlatformSide::installed();
+            return now ? now->openAddress(url) : true;
+        });
+    }
     kel::KelDirector::getInstance()->runScene(kFirstLayout);
     registerNativeFunctions();
     return true;
@@ -56,19 +63,13 @@ void AppDelegate::applicationWillEnterForeground() {
     engine::AudioEngine::resumeAll();
 }
 
-// Confirms a store payment to the lobby server; the reply is never cancelled (no screen owns it).
+// Confirms a store payment to the lobby server. The receipt is kept durably until the server answers 200
+// (sent again whenever the lobby is entered), and the reply is never cancelled (no screen owns it).
 void AppDelegate::onPaySuccess(std::string orderNum, std::string receipt) {
-    kel::KelDirector::Params params{{"orderNum", orderNum}, {"receipt", receipt}};
-    kel::KelDirector::getInstance()->httpPostGetJson(
-        "/rest/GameService/pay_result", params,
-        [](int status, rapidjson::Document& doc) {
-            engine::log("result %d", status);
-            if (status != 200) return;
-            kel::KelManager::getInstance()->getUser()->score =
-                int64_t(kel::JsonUtil::getInt64(&doc, "score"));
-            engine::NotificationCenter::getInstance()->postNotification("refreshData");
-        },
-        nullptr);
+    kel::PendingReceipts::getInstance()->confirm(orderNum, receipt, [](int status, rapidjson::Document& doc) {
+        engine::log("result %d", status);
+        if (status == 200) kel::PendingReceipts::applyScore(doc);
+    });
 }
 
 void AppDelegate::registerNativeFunctions() {
@@ -79,8 +80,11 @@ void AppDelegate::registerNativeFunctions() {
             std::vector<std::string> words = fn::Function::splitString(text, " ");
             if (!words.empty() && words[0] == "paysuccess") {
                 kel::KelManager::getInstance()->adTypes.clear();
-                onPaySuccess(words.size() > 1 ? words[1] : std::string(),
-                             words.size() > 2 ? words[2] : std::string());
+                // Without an order number and a receipt there is nothing the server could credit.
+                if (words.size() >= 3 && !words[1].empty() && !words[2].empty())
+                    onPaySuccess(words[1], words[2]);
+                else
+                    engine::log("paysuccess without an order number or receipt");
             }
             fn::FunctionFactory::getInstance()->invoke("iap_exit", text);
             return std::string();

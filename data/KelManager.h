@@ -47,6 +47,10 @@ class KelManager {
     void onActivities(const std::string& path, bool useCache, void* owner,
                       std::function<void(std::vector<Activity*>&)> done);
 
+    // Shows an advertisement of `type` through one of the providers of `adTypes` that the bridge knows,
+    // chosen at random with chances in proportion to their priorities (KelManagerAds.cpp).
+    void showAd(int32_t type, std::string text);
+
     std::vector<Zone*> zones;
     std::vector<Product*> products;
     std::vector<Activity*> activities;

@@ -1,5 +1,6 @@
 // The cached fetches of the lobby data and the client parameters of login requests.
 #include "data/KelManager.h"
+#include "data/PendingReceipts.h"
 #include "engine/base/Log.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
@@ -9,6 +10,8 @@
 namespace kel {
 
 void KelManager::onGameData(const std::string& path, void* owner, std::function<void()> done) {
+    // Entering the lobby is when store payments still unconfirmed are confirmed again.
+    PendingReceipts::getInstance()->resend();
     const int day = engine::Clock::dayOfYear();
     engine::log("onGameData %d %d", day, lastDataDay ? *lastDataDay : -1);
     if (lastDataDay && *lastDataDay == day) {

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-wqy-microhei
   xvfb xdotool  # the windowed host test (tests/driver), skipped without them
   libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl
+  liblitehtml-dev
   default-jdk-headless
 )
 # `install-deps.sh fuzz` adds what the libFuzzer build (make fuzz) needs: clang and its sanitizer and

@@ -21,6 +21,10 @@ std::vector<std::string>& openedUrls() {
     static std::vector<std::string> urls;
     return urls;
 }
+Application::URLOpener& urlOpener() {
+    static Application::URLOpener opener;
+    return opener;
+}
 }  // namespace
 
 Application::Application() {
@@ -110,7 +114,11 @@ std::string Application::getCurrentLanguageCode() {
 bool Application::openURL(const std::string& url) {
     log("openURL %s", url.c_str());
     openedUrls().push_back(url);
-    return true;
+    return urlOpener() ? urlOpener()(url) : true;
+}
+
+void Application::setURLOpener(URLOpener opener) {
+    urlOpener() = std::move(opener);
 }
 
 const std::vector<std::string>& Application::getOpenedURLs() {

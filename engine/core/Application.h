@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ class Application {
 
     static std::string getVersion();              // the build's version text
     static std::string getCurrentLanguageCode();  // ISO 639 code from the locale environment, "en" when unset
-    // Opens a URL in the system browser; the desktop host records it (nothing is executed).
+    // Opens a URL in the system browser: records it, then hands it to the opener the host installed (the
+    // desktop's platform side); without one nothing is executed and the call answers true.
     bool openURL(const std::string& url);
+    using URLOpener = std::function<bool(const std::string& url)>;
+    static void setURLOpener(URLOpener opener);
     static const std::vector<std::string>& getOpenedURLs();
     static void clearOpenedURLs();
 

@@ -1,8 +1,17 @@
 #include "engine/ui/WebView.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <stb_image.h>
+
+#include "engine/assets/Texture2D.h"
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/net/HttpClient.h"
+#include "engine/web/PageRenderer.h"
+#include "engine/web/PageUrl.h"
 
 namespace engine {
 namespace ui {
@@ -12,12 +21,18 @@ WebView* WebView::create() {
 }
 
 namespace {
-bool isHttpAddress(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+// Pictures larger than this (bytes, or pixels on a side) are not shown.
+constexpr size_t kMaxImageBytes = 8 << 20;
+constexpr int kMaxImageSide = 4096;
+// A touch that moves less than this (points) is a tap.
+constexpr float kTapSlop = 8;
+// Picture requests of one view in flight at once.
+constexpr int kMaxPictureFetches = 4;
 }  // namespace
 
-WebView::WebView() : m_token(std::make_shared<WebView*>(this)) {}
+WebView::WebView() : m_token(std::make_shared<WebView*>(this)) {
+    setTouchEnabled(true);
+}
 WebView::~WebView() = default;
 
 std::string WebView::getURL() const {
@@ -58,7 +73,7 @@ void WebView::startLoad(const std::string& url) {
     m_loading = true;
     unsigned serial = ++m_loadSerial;
     std::weak_ptr<WebView*> token = m_token;
-    if (isHttpAddress(url)) {
+    if (web::isHttpUrl(url)) {
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
@@ -79,6 +94,7 @@ void WebView::finishLoad(unsigned serial, const std::string& url, bool ok, std::
     RefPtr<WebView> keep(this);
     m_loading = false;
     m_pageContent = std::move(content);
+    showPage(url, ok ? m_pageContent : std::string());
     auto cb = ok ? m_didFinish : m_didFail;
     if (cb) cb(this, url);
 }
@@ -88,6 +104,164 @@ bool WebView::isShownOnScreen() const {
     for (const Node* n = this; n; n = n->getParent())
         if (!n->isVisible()) return false;
     return true;
+}
+
+void WebView::showPage(const std::string& url, const std::string& html) {
+    ++m_pageSerial;
+    m_images.clear();
+    m_picturesInFlight = 0;
+    m_pictureQueue.clear();
+    m_scrollY = 0;
+    m_page.reset();
+    m_hasPage = !html.empty();
+    if (!m_hasPage) return;
+    if (!m_renderer) m_renderer = web::PageRenderer::create();
+    m_renderer->setPage(html, url);
+    layoutPage();
+    fetchImages();
+}
+
+void WebView::layoutPage() {
+    if (!m_renderer || !m_hasPage) return;
+    const Size& cs = getContentSize();
+    if (cs.width < 1 || cs.height < 1) return;  // laid out once the view has a size
+    float width = cs.width;
+    m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, cs.height));
+    m_pageScale = 1;
+    if (m_scalesPageToFit && m_page->width > width) m_pageScale = width / m_page->width;
+    setScrollY(m_scrollY);
+}
+
+void WebView::fetchImages() {
+    if (!m_page) return;
+    for (const std::string& url : m_page->images) {
+        if (m_images.count(url)) continue;
+        m_images[url];  // loading
+        if (!web::isHttpUrl(url)) {
+            log("WebView: picture %s is not an http address, not shown", url.c_str());
+            continue;
+        }
+        m_pictureQueue.push_back(url);
+    }
+    startPictureFetches();
+}
+
+void WebView::startPictureFetches() {
+    // A few at a time, as browsers do per server: the connections are reused instead of piling up.
+    std::weak_ptr<WebView*> token = m_token;
+    unsigned serial = m_pageSerial;
+    while (m_picturesInFlight < kMaxPictureFetches && !m_pictureQueue.empty()) {
+        std::string url = m_pictureQueue.front();
+        m_pictureQueue.pop_front();
+        auto* request = HttpRequest::create();
+        request->setRequestType(HttpRequest::Type::GET);
+        request->setUrl(url);
+        request->setResponseCallback([token, serial, url](HttpClient*, HttpResponse* response) {
+            if (auto self = token.lock())
+                (*self)->imageArrived(serial, url, response->isSucceed() && response->getResponseCode() < 400,
+                                      *response->getResponseData());
+        });
+        HttpClient::getInstance()->send(request);
+        ++m_picturesInFlight;
+    }
+}
+
+void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data) {
+    if (serial != m_pageSerial || !m_renderer) return;
+    --m_picturesInFlight;
+    if (RefPtr<Texture2D> tex = decodePicture(url, ok, data)) {
+        m_images[url] = tex;
+        m_renderer->setImageSize(url, Size(float(tex->getPixelsWide()), float(tex->getPixelsHigh())));
+        layoutPage();
+        fetchImages();  // a new layout can name pictures that were not laid out before
+        return;
+    }
+    startPictureFetches();
+}
+
+RefPtr<Texture2D> WebView::decodePicture(const std::string& url, bool ok, const std::vector<char>& data) {
+    if (!ok || data.empty()) {
+        log("WebView: can't load picture %s", url.c_str());
+        return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    int w = 0, h = 0, channels = 0;
+    // The size is read from the header first, so a small file cannot unpack into a huge picture.
+    if (data.size() > kMaxImageBytes || (stbi_info_from_memory(bytes, int(data.size()), &w, &h, &channels) &&
+                                         (w > kMaxImageSide || h > kMaxImageSide))) {
+        log("WebView: picture %s is too large (%zu bytes, %dx%d), not shown", url.c_str(), data.size(), w, h);
+        return nullptr;
+    }
+    RefPtr<Texture2D> tex(Texture2D::createWithData(bytes, data.size()));
+    if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0) {
+        log("WebView: picture %s can't be decoded", url.c_str());
+        return nullptr;
+    }
+    return tex;
+}
+
+Texture2D* WebView::getPageImage(const std::string& url) const {
+    auto it = m_images.find(url);
+    return it == m_images.end() ? nullptr : it->second.get();
+}
+
+float WebView::getMaxScrollY() const {
+    if (!m_page) return 0;
+    return std::max(0.f, m_page->height * m_pageScale - getContentSize().height);
+}
+
+void WebView::setScrollY(float y) {
+    m_scrollY = std::clamp(y, 0.f, getMaxScrollY());
+}
+
+Vec2 WebView::viewToPage(const Vec2& p) const {
+    return Vec2(p.x / m_pageScale, (getContentSize().height - p.y + m_scrollY) / m_pageScale);
+}
+
+bool WebView::openLinkAt(const Vec2& nodePoint) {
+    if (!m_page) return false;
+    const Size& cs = getContentSize();
+    if (nodePoint.x < 0 || nodePoint.y < 0 || nodePoint.x > cs.width || nodePoint.y > cs.height) return false;
+    Vec2 at = viewToPage(nodePoint);
+    const web::PageLink* link = m_page->linkAt(at.x, at.y);
+    if (!link) return false;
+    std::string url = link->url;  // loadURL can replace the page
+    log("WebView: open link %s", url.c_str());
+    loadURL(url);
+    return true;
+}
+
+bool WebView::onTouchBegan(Touch* touch, Event* event) {
+    if (!Widget::onTouchBegan(touch, event)) return false;
+    m_dragging = false;
+    m_dragStartScroll = m_scrollY;
+    return true;
+}
+
+void WebView::onTouchMoved(Touch* touch, Event* event) {
+    Widget::onTouchMoved(touch, event);
+    Vec2 d = touch->getLocation() - m_touchBeganPosition;
+    if (!m_dragging && std::hypot(d.x, d.y) >= kTapSlop) m_dragging = true;
+    // A finger moving up pulls the page up: the scroll grows with the move in node space.
+    if (m_dragging) {
+        Vec2 a = convertToNodeSpace(m_touchBeganPosition), b = convertToNodeSpace(touch->getLocation());
+        setScrollY(m_dragStartScroll + (b.y - a.y));
+    }
+}
+
+void WebView::onTouchEnded(Touch* touch, Event* event) {
+    RefPtr<WebView> keep(this);
+    bool tap = !m_dragging && !m_touchTakenByScroll;
+    Vec2 at = convertToNodeSpace(touch->getLocation());
+    Widget::onTouchEnded(touch, event);
+    m_dragging = false;
+    if (tap) openLinkAt(at);
+}
+
+void WebView::onSizeChanged() {
+    Widget::onSizeChanged();
+    layoutPage();
+    fetchImages();
 }
 
 }  // namespace ui

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/ui/Widget.h"
+#include "engine/web/PageModel.h"
 
 namespace engine {
+
+class Texture2D;
+namespace web {
+class PageRenderer;
+}
+
 namespace ui {
 
 // An embedded web page. The platform view is drawn above the scene graph and only while the widget is on
@@ -20,6 +30,13 @@ namespace ui {
 // Callbacks run on the main thread and get the address that was loaded. A load superseded before it
 // completes (or stopped) does not report, and a destroyed view reports nothing. The should-start callback,
 // when set, can refuse a load (returning false) before it changes the history.
+//
+// Pages are drawn by the engine: the fetched HTML and CSS are laid out by a web::PageRenderer (litehtml) to
+// the view's width into a web::PageModel that the software renderer draws inside the view's rectangle (one
+// CSS pixel per point; with scalesPageToFit a page wider than the view is scaled down to fit). Pictures the
+// page uses are fetched with the HttpClient after the page arrived and decoded as textures; each one lays
+// the page out again. Dragging scrolls the page; a tap that does not drag follows the link under it
+// through loadURL (so the should-start callback and the history apply).
 class WebView : public Widget {
   public:
     using Callback = std::function<void(WebView*, const std::string&)>;
@@ -55,7 +72,37 @@ class WebView : public Widget {
 
     bool isShownOnScreen() const;
 
+    // The laid-out page (null before the first page arrived, for a page with no content, and while the view
+    // has no size).
+    const web::PageModel* getPage() const { return m_page.get(); }
+    // Vertical scroll in points from the page's top; kept within [0, getMaxScrollY()].
+    float getScrollY() const { return m_scrollY; }
+    void setScrollY(float y);
+    float getMaxScrollY() const;
+    // Page CSS pixels per point of the view (1, or less with scalesPageToFit on a wide page).
+    float getPageScale() const { return m_pageScale; }
+    // The decoded picture at an absolute address the page uses, or null while it loads or when it failed.
+    Texture2D* getPageImage(const std::string& url) const;
+    // Pictures of the current page still on their way.
+    int getPendingPictureCount() const { return m_picturesInFlight + int(m_pictureQueue.size()); }
+    // The point of the page (CSS pixels) under a point of the view (node space, y up).
+    Vec2 viewToPage(const Vec2& nodePoint) const;
+    // Follows the link under a point of the view; false when there is none.
+    bool openLinkAt(const Vec2& nodePoint);
+
   protected:
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+    void onTouchEnded(Touch* touch, Event* event) override;
+    void onSizeChanged() override;
+
+    void showPage(const std::string& url, const std::string& html);
+    void layoutPage();
+    void fetchImages();
+    void startPictureFetches();
+    static RefPtr<Texture2D> decodePicture(const std::string& url, bool ok, const std::vector<char>& data);
+    void imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data);
+
     void startLoad(const std::string& url);
     void finishLoad(unsigned serial, const std::string& url, bool ok, std::string content);
 
@@ -67,6 +114,18 @@ class WebView : public Widget {
     ShouldStartCallback m_shouldStart;
     Callback m_didFinish, m_didFail;
     std::string m_pageContent;
+    // The page renderer, made with the first page.
+    std::unique_ptr<web::PageRenderer> m_renderer;
+    std::unique_ptr<web::PageModel> m_page;
+    unsigned m_pageSerial = 0;
+    bool m_hasPage = false;
+    int m_picturesInFlight = 0;
+    std::deque<std::string> m_pictureQueue;  // pictures waiting for a free request
+    float m_scrollY = 0, m_pageScale = 1;
+    // Pictures by address: a null entry is loading or failed.
+    std::map<std::string, RefPtr<Texture2D>> m_images;
+    bool m_dragging = false;
+    float m_dragStartScroll = 0;
     // Lets pending completions find out whether the view still exists.
     std::shared_ptr<WebView*> m_token;
 };

@@ -401,6 +401,25 @@ void writeRichText(const RichText* r, Value& e, Alloc& a) {
 void writeWebView(const WebView* w, Value& e, Alloc& a) {
     e.AddMember("url", str(w->getURL(), a), a);
     e.AddMember("scalesPageToFit", w->getScalesPageToFit(), a);
+    // What the page shows: its title and height, the scroll, its text runs, pictures and link targets.
+    const engine::web::PageModel* page = w->getPage();
+    if (!page) return;
+    Value p(rapidjson::kObjectType);
+    p.AddMember("title", str(page->title, a), a);
+    p.AddMember("height", double(page->height), a);
+    p.AddMember("scrollY", double(w->getScrollY()), a);
+    p.AddMember("capped", page->capped, a);
+    Value texts(rapidjson::kArrayType), images(rapidjson::kArrayType), links(rapidjson::kArrayType);
+    for (const engine::web::PageItem* t : page->itemsOf(engine::web::PageItem::Kind::TEXT))
+        if (texts.Size() < 200) texts.PushBack(str(t->text, a), a);
+    for (const std::string& url : page->images)
+        images.PushBack(str(url, a), a);
+    for (const engine::web::PageLink& l : page->links)
+        if (links.Size() < 200) links.PushBack(str(l.url, a), a);
+    p.AddMember("texts", texts, a);
+    p.AddMember("images", images, a);
+    p.AddMember("links", links, a);
+    e.AddMember("page", p, a);
 }
 
 }  // namespace

@@ -52,11 +52,22 @@ void BottomController::enterStage() {
     if (engine::ui::Widget* score = m_reader->getWidget("scoreBtn"))
         score->addClickEventListener([this](engine::Ref*) {
             bool shop = engine::UserDefault::getInstance()->getBoolForKey("show_charge", true);
-            KelDirector::getInstance()->addNode(getOwner(),
+            KelDirector::getInstance()->addNode(screenRoot(),
                                                 shop ? "layout/charge.kel" : "layout/activity.kel", nullptr);
+        });
+    if (engine::ui::Widget* recommend = m_reader->getWidget("recommendBtn"))
+        recommend->addClickEventListener([this](engine::Ref*) {
+            KelDirector::getInstance()->addNode(screenRoot(), "layout/recommend.kel", nullptr);
         });
     if (engine::Label* version = m_reader->getLabel("versionLabel"))
         version->setString("版本:" + engine::Application::getVersion());
+}
+
+engine::Node* BottomController::screenRoot() const {
+    // The bar is one strip of its screen; the screens it opens cover the whole of it, and they size
+    // themselves after their parent.
+    engine::Node* bar = getOwner();
+    return bar && bar->getParent() ? bar->getParent() : bar;
 }
 
 void BottomController::placeServiceButtons() {

@@ -24,6 +24,7 @@ class BottomController : public KelController {
 
   private:
     void placeServiceButtons();
+    engine::Node* screenRoot() const;
 
     engine::Label* nicknameLabel = nullptr;
     engine::Label* scoreLabel = nullptr;

@@ -238,7 +238,7 @@ TEST_F(UiTest, DefaultsAndTypeNames) {
         {CheckBox::create(), "CheckBox", Vec2(0.5f, 0.5f), true},
         {ImageView::create(), "ImageView", Vec2(0.5f, 0.5f), false},
         {RichText::create(), "RichText", Vec2(0.5f, 0.5f), false},
-        {WebView::create(), "WebView", Vec2(0.5f, 0.5f), false},
+        {WebView::create(), "WebView", Vec2(0.5f, 0.5f), true},  // takes taps on links and drags
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);

@@ -17,8 +17,8 @@ TEST_F(BottomBarTest, DirtyUserIsFetchedAndChipsThatGrewBlinkOnce) {
     data->userDirty = true;
     UserDefault::getInstance()->setIntegerForKey("lastScore", 100);
     peer.route("GET", "/rest/UserService/user",
-               {200, R"({"id":3,"realName":"新名","score":150,"gender":1,"avatar":""})"});
-    show("layout/zone.kel");  // the zone list carries the bar too
+               {200, R"({"id":3,"realName":"新名","score":150,"gender":1,"avatar":""})", 300});
+    show("layout/zone.kel");  // the zone list carries the bar too; the reply comes later
     EXPECT_EQ(text("nicknameLabel"), "旧名");
     EXPECT_EQ(text("scoreLabel"), "100");
     ASSERT_TRUE(waitLog("refreshData"));
@@ -68,8 +68,20 @@ TEST_F(BottomBarTest, ServiceButtonTakesTheRecommendPlaceOnlyWhenThatIsHidden) {
 TEST_F(BottomBarTest, ChipsButtonOpensTheShopOrTheActivities) {
     show("layout/zone.kel");
     tap("scoreBtn");
-    EXPECT_NE(find("stub_charge"), nullptr);
+    ASSERT_NE(find("stub_charge"), nullptr);
+    EXPECT_EQ(find("stub_charge")->getParent(), find("bottomBar")->getParent());
     UserDefault::getInstance()->setBoolForKey("show_charge", false);
     tap("scoreBtn");
     EXPECT_NE(find("stub_activity"), nullptr);
+}
+
+TEST_F(BottomBarTest, RecommendButtonOpensTheRecommendationsOverTheWholeScreen) {
+    for (const char* screen : {"layout/zone.kel", "layout/main.kel"}) {
+        show(screen);
+        tap("recommendBtn");
+        Node* dialog = find("stub_recommend");
+        ASSERT_NE(dialog, nullptr) << screen;
+        EXPECT_EQ(dialog->getParent(), find("bottomBar")->getParent()) << screen;
+        EXPECT_EQ(dialog->getParent()->getContentSize(), engine::Size(1024, 768)) << screen;
+    }
 }

@@ -104,6 +104,9 @@ class TableTest : public ::testing::Test {
         ASSERT_NE(controller, nullptr);
         frames(1);
         ASSERT_TRUE(pumpUntil([&] { return peer.openConnections() == 1; }));
+        // The client's side opens when its state arrives on the main thread, which on a loaded machine can
+        // be later than the peer's accept: frames sent before that are not sent at all.
+        ASSERT_TRUE(pumpUntil([&] { return logged("onInitWebSocket status 1"); }));
         frames(2);
     }
 

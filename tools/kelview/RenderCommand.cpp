@@ -1,17 +1,43 @@
 // kelview render FILE.kel OUT.png [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
 // Loads the layout as the director does, runs its automatic animations for the given simulated time
 // (default 0) on the stage of a scene, and renders the frame offscreen into a PNG.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/OffscreenTarget.h"
+#include "engine/ui/WebView.h"
 #include "framework/animation/KelScriptDump.h"
 #include "framework/reader/KelReader.h"
+
+namespace {
+
+bool webPagesLoading(engine::Node* node) {
+    if (auto* web = dynamic_cast<engine::ui::WebView*>(node))
+        if (web->isLoading() || web->getPendingPictureCount() > 0) return true;
+    for (engine::Node* child : node->getChildren())
+        if (webPagesLoading(child)) return true;
+    return false;
+}
+
+// Web pages arrive over the network: their replies are let in (with no simulated time passing) until every
+// web view has its page and pictures, for at most ten seconds.
+void waitForWebPages(engine::Ref* root) {
+    auto* node = dynamic_cast<engine::Node*>(root);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (node && webPagesLoading(node) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        engine::Director::getInstance()->mainLoop(0);
+    }
+}
+
+}  // namespace
 
 int kelviewRender(int argc, char** argv) {
     auto usage = [] {
@@ -59,6 +85,7 @@ int kelviewRender(int argc, char** argv) {
         return 2;
     }
     engine::RefPtr<engine::Ref> keepRoot(root);
+    waitForWebPages(root);
     engine::OffscreenTarget target;
     if (!target.renderToPng(positional[1])) {
         std::fprintf(stderr, "kelview: can't write %s\n", positional[1].c_str());

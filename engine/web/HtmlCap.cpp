@@ -1,0 +1,118 @@
+#include "engine/web/PageRenderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace web {
+
+namespace {
+
+const char* const kVoid[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                             "input", "link", "meta", "param", "source", "track", "wbr"};
+// Closed implicitly by the next one of their kind: they do not nest in practice.
+const char* const kSelfClosing[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option"};
+
+bool inList(const std::string& name, const char* const* list, size_t n) {
+    return std::any_of(list, list + n, [&](const char* s) { return name == s; });
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+size_t findCaseInsensitive(const std::string& s, const std::string& needle, size_t from) {
+    for (size_t i = from; i + needle.size() <= s.size(); ++i)
+        if (strncasecmp(s.data() + i, needle.data(), needle.size()) == 0) return i;
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string capHtml(std::string& html, const PageLimits& limits) {
+    std::string cut;
+    if (html.size() > limits.maxHtmlBytes) {
+        html.resize(limits.maxHtmlBytes);
+        cut = "size";
+    }
+    std::string out;
+    out.reserve(html.size());
+    int depth = 0, excess = 0;
+    size_t elements = 0;
+    bool deep = false, many = false;
+    size_t i = 0;
+    while (i < html.size()) {
+        size_t lt = html.find('<', i);
+        if (lt == std::string::npos) {
+            out.append(html, i, std::string::npos);
+            break;
+        }
+        out.append(html, i, lt - i);
+        if (html.compare(lt, 4, "<!--") == 0) {
+            size_t end = html.find("-->", lt + 4);
+            i = end == std::string::npos ? html.size() : end + 3;
+            continue;
+        }
+        bool closing = lt + 1 < html.size() && html[lt + 1] == '/';
+        size_t nameStart = lt + (closing ? 2 : 1);
+        if (nameStart >= html.size() || !std::isalpha(static_cast<unsigned char>(html[nameStart]))) {
+            // "<!DOCTYPE", "<?xml", a stray "<": kept as they are.
+            out += '<';
+            i = lt + 1;
+            continue;
+        }
+        size_t nameEnd = nameStart;
+        while (nameEnd < html.size() && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) ||
+                                         html[nameEnd] == '-' || html[nameEnd] == ':'))
+            ++nameEnd;
+        std::string name = lower(html.substr(nameStart, nameEnd - nameStart));
+        size_t gt = html.find('>', nameEnd);
+        size_t tagEnd = gt == std::string::npos ? html.size() : gt + 1;
+        bool selfClosed = gt != std::string::npos && gt > 0 && html[gt - 1] == '/';
+        bool nests = !inList(name, kVoid, std::size(kVoid)) &&
+                     !inList(name, kSelfClosing, std::size(kSelfClosing)) && !selfClosed;
+        bool keep = true;
+        if (closing) {
+            if (nests) {
+                if (excess > 0) {
+                    --excess;
+                    keep = false;
+                } else if (depth > 0) {
+                    --depth;
+                }
+            }
+        } else {
+            if (++elements > limits.maxElements) {
+                many = true;
+                keep = false;
+            } else if (nests && (excess > 0 || depth >= limits.maxDepth)) {
+                deep = true;
+                ++excess;
+                keep = false;
+            } else if (nests) {
+                ++depth;
+            }
+        }
+        if (keep) out.append(html, lt, tagEnd - lt);
+        i = tagEnd;
+        // Script and style bodies are text to the parser, not tags.
+        if (!closing && keep && (name == "script" || name == "style") && !selfClosed) {
+            size_t end = findCaseInsensitive(html, "</" + name, i);
+            if (end == std::string::npos) end = html.size();
+            out.append(html, i, end - i);
+            i = end;
+        }
+    }
+    html.swap(out);
+    if (deep) cut += std::string(cut.empty() ? "" : ", ") + "depth";
+    if (many) cut += std::string(cut.empty() ? "" : ", ") + "elements";
+    return cut;
+}
+
+}  // namespace web
+}  // namespace engine

@@ -1,0 +1,94 @@
+// Address resolution and the limits that keep hostile pages from the parser.
+#include <gtest/gtest.h>
+
+#include "engine/web/PageRenderer.h"
+#include "engine/web/PageUrl.h"
+
+using namespace engine::web;
+
+TEST(PageUrl, ResolvesReferencesAgainstThePage) {
+    const std::string base = "http://127.0.0.1:8090/pages/notice/index.html?id=3#top";
+    struct Case {
+        const char* ref;
+        const char* expected;
+    } cases[] = {
+        {"https://example.com/a.png", "https://example.com/a.png"},
+        {"//cdn.example.com/b.png", "http://cdn.example.com/b.png"},
+        {"/img/c.png", "http://127.0.0.1:8090/img/c.png"},
+        {"d.png", "http://127.0.0.1:8090/pages/notice/d.png"},
+        {"./e/f.html", "http://127.0.0.1:8090/pages/notice/e/f.html"},
+        {"../g.html?x=1", "http://127.0.0.1:8090/pages/g.html?x=1"},
+        {"../../../../h.html", "http://127.0.0.1:8090/h.html"},
+        {"sub/", "http://127.0.0.1:8090/pages/notice/sub/"},
+        {"?page=2", "http://127.0.0.1:8090/pages/notice/index.html?page=2"},
+        {"#part", "http://127.0.0.1:8090/pages/notice/index.html?id=3#part"},
+        {"  next.html ", "http://127.0.0.1:8090/pages/notice/next.html"},
+        {"about:blank", "about:blank"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveUrl(base, c.ref), c.expected) << c.ref;
+    EXPECT_EQ(resolveUrl("http://host", "a.html"), "http://host/a.html");
+    EXPECT_EQ(resolveUrl("http://host:81?q", "/x"), "http://host:81/x");
+}
+
+TEST(HtmlCap, CutsDepthElementsAndSizeButKeepsText) {
+    PageLimits limits;
+    limits.maxDepth = 4;
+    limits.maxElements = 50;
+    limits.maxHtmlBytes = 4000;
+    std::string deep;
+    for (int i = 0; i < 10; ++i)
+        deep += "<div><b>";
+    deep += "inner";
+    for (int i = 0; i < 10; ++i)
+        deep += "</b></div>";
+    std::string html = "<p>one<p>two<br><img src=a.png>" + deep;
+    EXPECT_EQ(capHtml(html, limits), "depth");
+    EXPECT_NE(html.find("inner"), std::string::npos);
+    EXPECT_EQ(html.find("<p>one<p>two<br><img src=a.png><div><b><div><b>inner</b></div></b></div>"), 0u)
+        << html;
+
+    // Script bodies are not read as tags; comments go.
+    std::string script =
+        "<script>if (a < b) document.write('<div><div><div><div><div>')</script><!-- <div> -->x";
+    EXPECT_EQ(capHtml(script, limits), "");
+    EXPECT_EQ(script, "<script>if (a < b) document.write('<div><div><div><div><div>')</script>x");
+
+    std::string many;
+    for (int i = 0; i < 400; ++i)
+        many += "<span>w</span>";
+    EXPECT_EQ(capHtml(many, limits), "size, elements");
+    EXPECT_LE(many.size(), 4000u);
+}
+
+TEST(PageRenderer, RecordsRoundedBoxesListsAndBackgroundTiles) {
+    auto renderer = PageRenderer::create();
+    renderer->setPage(
+        "<body style='margin:0'>"
+        "<div style='margin:10px; height:40px; background:#112233; border:2px solid #445566;"
+        " border-radius:8px'></div>"
+        "<div style='width:50px; height:20px; background:url(t.png)'></div>"
+        "<ol><li>one</li><li>two</li></ol></body>",
+        "http://host/dir/page.html");
+    renderer->setImageSize("http://host/dir/t.png", engine::Size(20, 20));
+    PageModel page = renderer->layout(300, 200);
+    const PageItem* box = nullptr;
+    for (const PageItem* f : page.itemsOf(PageItem::Kind::FILL))
+        if (f->color == engine::Color4B(0x11, 0x22, 0x33, 255)) box = f;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->radius, 8);
+    auto frames = page.itemsOf(PageItem::Kind::FRAME);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->lineWidth, 2);
+    EXPECT_EQ(frames[0]->color, engine::Color4B(0x44, 0x55, 0x66, 255));
+    EXPECT_EQ(frames[0]->box.width, 280);
+    // Three tiles cover the 50-pixel-wide box, each shown within it.
+    auto tiles = page.itemsOf(PageItem::Kind::IMAGE);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[2]->box.x, 40);
+    EXPECT_EQ(tiles[2]->clip.width, 50);
+    EXPECT_EQ(page.images, std::vector<std::string>{"http://host/dir/t.png"});
+    // Numbered list items count.
+    EXPECT_NE(page.findText("1."), nullptr);
+    EXPECT_NE(page.findText("2."), nullptr);
+}
