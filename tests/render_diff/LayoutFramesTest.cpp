@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RenderDiffSupport.h"
+#include "data/KelManager.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -71,6 +72,8 @@ class LayoutFrame : public ::testing::TestWithParam<LayoutCase> {
         engine::UserDefault::setStorePath(store);
         engine::AudioEngine::setBackend(std::make_unique<engine::NullAudioBackend>());
         engine::setLogToStderr(false);
+        // The screens show the signed-in user: another case of the same process may have set one.
+        *kel::KelManager::getInstance()->getUser() = kel::User();
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
