@@ -1,15 +1,20 @@
 // Layout text -> KelReader, then a few frames on a running scene so that animations and "onEnter"
-// actions run, then a full director reset.
+// actions run, with the tree pulled apart between frames as screens do (named nodes removed or emptied,
+// named widgets tapped, the scene replaced), then a full director reset. The choices come from a hash of
+// the input, so a crash reproduces from its input alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/core/Director.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Scene.h"
@@ -32,6 +37,54 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// A small generator seeded from the input (FNV-1a of its bytes).
+struct Choices {
+    uint64_t state;
+    Choices(const uint8_t* data, size_t size) : state(1469598103934665603ull) {
+        for (size_t i = 0; i < size; ++i)
+            state = (state ^ data[i]) * 1099511628211ull;
+    }
+    unsigned next(unsigned n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return n ? unsigned((state >> 33) % n) : 0;
+    }
+};
+
+// One change to the tree between two frames.
+void disturb(Choices& choices, const engine::WeakPtr<kel::KelReader>& layout) {
+    kel::KelReader* reader = layout.get();
+    if (!reader || reader->m_names.empty()) return;
+    auto it = reader->m_names.begin();
+    std::advance(it, choices.next(unsigned(reader->m_names.size())));
+    auto* node = dynamic_cast<engine::Node*>(it->second.get());
+    switch (choices.next(5)) {
+        case 0:
+            if (node) node->removeFromParent();
+            break;
+        case 1:
+            if (node) node->removeAllChildren();
+            break;
+        case 2:
+            if (node && node->isRunning()) {
+                const engine::Vec2 p = node->convertToWorldSpace(
+                    engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
+                auto* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+                dispatcher->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0, p);
+                dispatcher->dispatchTouch(engine::EventTouch::EventCode::ENDED, 0, p);
+            }
+            break;
+        case 3:
+            engine::Director::getInstance()->replaceScene(engine::Scene::create());
+            break;
+        default:
+            break;  // a quiet frame
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* director = engine::Director::getInstance();
     director->reset();
@@ -42,12 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string text(reinterpret_cast<const char*>(data), size);
     kel::KelReader* reader = kel::KelReader::create();
+    // Weak: the frame's release pool and the changes below may free the layout.
+    const engine::WeakPtr<kel::KelReader> layout(reader);
     engine::Ref* result = reader->readFromString(nullptr, text);
     if (auto* node = dynamic_cast<engine::Node*>(result)) {
         if (!node->getParent()) scene->addChild(node);
     }
     for (int i = 0; i < 8; ++i)
         director->mainLoop(1.0f / 60);
+    Choices choices(data, size);
+    for (int i = 0; i < 12; ++i) {
+        disturb(choices, layout);
+        for (int f = 0; f < 5; ++f)
+            director->mainLoop(1.0f / 60);
+    }
     director->reset();
     return 0;
 }

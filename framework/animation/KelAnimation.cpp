@@ -46,7 +46,7 @@ KelChannel* KelAnimation::getOrCreateChannel(const std::string& type) {
 }
 
 engine::Node* KelAnimation::getActionNode() {
-    return dynamic_cast<engine::Node*>(m_object);
+    return dynamic_cast<engine::Node*>(m_object.get());
 }
 
 engine::FiniteTimeAction* KelAnimation::createActions() {
@@ -72,6 +72,7 @@ bool KelAnimation::isActionDoneOnce() {
 }
 
 void KelAnimation::playAction() {
+    if (m_starting || m_object.expired()) return;
     engine::RefPtr<KelAnimation> keep(this);
     if (!m_action) {
         // A missing group ends the list here: such an animation reports "Start" and never "End".
@@ -80,7 +81,9 @@ void KelAnimation::playAction() {
             createActions(), engine::CallFunc::create([this] { onRunFinished(); }));
     }
     runAction();
+    m_starting = true;
     fireAnimationEvent("Start");
+    m_starting = false;
 }
 
 void KelAnimation::runAction() {
@@ -98,10 +101,12 @@ void KelAnimation::runAction() {
 }
 
 void KelAnimation::stopAction() {
-    engine::RefPtr<KelAnimation> keep(this);
-    engine::Node* node = getActionNode();
-    if (node && m_action) node->stopAction(m_action.get());
+    if (!m_runActive) return;
     m_runActive = false;
+    engine::Node* node = getActionNode();
+    if (!node) return;  // the node is gone, and its actions with it
+    engine::RefPtr<KelAnimation> keep(this);
+    if (m_action) node->stopAction(m_action.get());
     fireAnimationEvent("Stop");
 }
 
@@ -116,6 +121,7 @@ void KelAnimation::fireAnimationEvent(const std::string& name) {
 
 void KelAnimation::onRunFinished() {
     if (!m_runActive) return;
+    engine::RefPtr<KelAnimation> keep(this);  // an "End" handler may free the layout
     m_reachedEnd = true;
     onAnimationEnd();
     m_reachedEnd = false;
@@ -136,8 +142,12 @@ void KelAnimation::onAnimationEnd() {
             stopAction();
     }
     if (m_manager && m_manager->chainNext && !m_next.empty()) {
-        const std::vector<KelAnimation*> all = m_manager->getAnimations();
-        for (KelAnimation* a : all)
+        // A "Start" handler of the next animation may free the whole layout: keep the manager and every
+        // animation until the walk is done.
+        engine::RefPtr<KelAnimationManager> manager(m_manager);
+        const std::vector<KelAnimation*>& list = manager->getAnimations();
+        const std::vector<engine::RefPtr<KelAnimation>> all(list.begin(), list.end());
+        for (const auto& a : all)
             if (a->getName() == m_next) a->playAction();
     }
 }

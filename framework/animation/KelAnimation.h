@@ -6,6 +6,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/scene/Node.h"
 #include "framework/animation/KelChannel.h"
 
@@ -15,6 +16,11 @@ class KelAnimationManager;
 
 // A timeline animation of one node: channels played side by side after a delay, built into one engine
 // action on the first play and reused afterwards. Reports "Start", "End" and "Stop" to its listeners.
+//
+// The node is held weakly: once it has been freed the animation does nothing (no run, no event). Each
+// event is reported once per run: a play asked for by a "Start" listener of the same animation is no
+// second start, and a stopped animation is no longer playing, so a "Stop" listener that stops it again
+// does nothing.
 class KelAnimation : public engine::Ref {
   public:
     using Listener = std::function<void(KelAnimation*, const std::string&)>;
@@ -23,8 +29,9 @@ class KelAnimation : public engine::Ref {
     ~KelAnimation() override;
 
     // Starts the animation, or restarts it from the beginning when it runs; "Start" is reported at once.
+    // Nothing while its own start is being reported, or when its node is gone.
     virtual void playAction();
-    // Stops the built action on the node (when there is one) and reports "Stop".
+    // Stops the built action on the node and reports "Stop"; nothing when no run is active.
     virtual void stopAction();
     // True until built, and once the built action has run to its end.
     virtual bool isActionDoneOnce();
@@ -34,7 +41,8 @@ class KelAnimation : public engine::Ref {
     virtual engine::Node* getActionNode();
     virtual void runAction();
 
-    bool isPlaying() { return !isActionDoneOnce(); }
+    // A run is active (neither stopped nor ended), its action has not run out and its node lives.
+    bool isPlaying() { return m_runActive && getActionNode() && !isActionDoneOnce(); }
     void fireAnimationEvent(const std::string& name);
     void onAnimationStart() {}
     void onAnimationEnd();
@@ -43,9 +51,10 @@ class KelAnimation : public engine::Ref {
     float getUnitTime() const { return unitTime; }
     void setActionTag(int tag) { m_actionTag = tag; }
     int getActionTag() const { return m_actionTag; }
-    // The animated node; not retained (its tree owns the layout that owns this animation).
+    // The animated node; weak (its tree owns the layout that owns this animation, and it may be removed
+    // and freed while the layout lives).
     void setObject(engine::Ref* object) { m_object = object; }
-    engine::Ref* getObject() const { return m_object; }
+    engine::Ref* getObject() const { return m_object.get(); }
     void setManager(KelAnimationManager* manager) { m_manager = manager; }
     KelAnimationManager* getManager() const { return m_manager; }
 
@@ -85,7 +94,7 @@ class KelAnimation : public engine::Ref {
     float m_delay = 0;
     float m_duration = 0;
     engine::RefPtr<engine::FiniteTimeAction> m_action;
-    engine::Ref* m_object = nullptr;
+    engine::WeakPtr<engine::Ref> m_object;
     std::vector<engine::RefPtr<KelChannel>> m_channels;
 
     // The run in progress has neither been stopped nor reached its end; its end steps only act then.
@@ -93,6 +102,8 @@ class KelAnimation : public engine::Ref {
     // Set while the sequence's last step reports the end (the action has run to its end).
     bool m_reachedEnd = false;
     unsigned m_runId = 0;
+    // Set while "Start" is being reported.
+    bool m_starting = false;
 };
 
 }  // namespace kel

@@ -38,7 +38,11 @@ engine::FiniteTimeAction* KelChannel::getActions() {
     else
         action = buildNormal();
     if (!action) return nullptr;
-    if (loop > 1)
+    // A repetition that takes no time (every key frame at index 0) plays once: repeated, all its
+    // repetitions would run within one frame (10,000 of them for a loop of -1).
+    if (action->getDuration() <= 0) {
+        if (loop > 1 || loop == -1) engine::log("channel %s takes no time, played once", type.c_str());
+    } else if (loop > 1)
         action = engine::Repeat::create(action, unsigned(loop));
     else if (loop == -1)
         action = engine::Repeat::create(action, kForeverLoops);

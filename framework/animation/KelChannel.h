@@ -6,6 +6,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/scene/Node.h"
 #include "framework/animation/KelKeyFrame.h"
 
@@ -33,11 +34,12 @@ class KelChannel : public engine::Ref {
 
     float unitTime = 0.01f;
     float delay = 0;
-    // 0 or 1: once; n > 1: n times; -1: 10000 times; other negative values: once.
+    // 0 or 1: once; n > 1: n times; -1: 10000 times; other negative values: once. A channel that takes
+    // no time plays once whatever its loop.
     int loop = 0;
     std::string type;
-    // The animation's node; not retained (the node's tree owns the layout that owns this channel).
-    engine::Node* node = nullptr;
+    // The animation's node, for key-frame positions while reading; weak, like the animation's.
+    engine::WeakPtr<engine::Node> node;
     EndListener endListener;
 
   protected:

@@ -5,6 +5,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TransitionScene.h"
 #include "framework/KelDirector.h"
 #include "framework/animation/KelAnimation.h"
 #include "framework/animation/KelAnimationManager.h"
@@ -106,13 +107,19 @@ void KelScriptDump::addSections(rapidjson::Document& doc, engine::Ref* root, Kel
     doc.AddMember("handlers", handlers, a);
 }
 
-engine::Ref* KelScriptDump::loadAndRun(const std::string& path, float seconds, KelReader*& reader) {
-    reader = nullptr;
+KelReader* KelScriptDump::readerOf(const engine::Ref* root) {
+    auto* node = dynamic_cast<const engine::Node*>(root);
+    if (!node) return nullptr;
+    for (engine::Node* child : node->getChildren())
+        if (auto* cleanUp = dynamic_cast<CleanUpNode*>(child)) return cleanUp->getReader();
+    return nullptr;
+}
+
+KelScriptDump::Run KelScriptDump::loadAndRun(const std::string& path, float seconds) {
     engine::Node* root = KelDirector::load(nullptr, path, nullptr);
-    if (!root) return nullptr;
-    // The reader lives in the clean-up node, the root's last child.
-    for (engine::Node* child : root->getChildren())
-        if (auto* cleanUp = dynamic_cast<CleanUpNode*>(child)) reader = cleanUp->getReader();
+    if (!root) return {};
+    // Weak: a layout that replaces its own scene frees this tree during the run.
+    engine::WeakPtr<engine::Node> loaded(root);
     auto* director = engine::Director::getInstance();
     engine::Scene* scene = dynamic_cast<engine::Scene*>(root);
     if (!scene) {
@@ -124,7 +131,25 @@ engine::Ref* KelScriptDump::loadAndRun(const std::string& path, float seconds, K
     const long frames = seconds > 0 ? std::lround(double(seconds) * 60.0) : 0;
     for (long i = 0; i < frames; ++i)
         director->mainLoop(1.0f / 60);
-    return root;
+
+    engine::Scene* running = director->getRunningScene();
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        running = transition->getInScene();
+    Run run;
+    if (engine::Node* r = loaded.get(); r && (!running || r->getScene() == running)) {
+        run.root = r;
+    } else if (running) {
+        run.root = running;
+        if (!readerOf(running)) {
+            for (engine::Node* child : running->getChildren())
+                if (readerOf(child)) {
+                    run.root = child;
+                    break;
+                }
+        }
+    }
+    run.reader = readerOf(run.root.get());
+    return run;
 }
 
 }  // namespace kel

@@ -111,9 +111,9 @@ void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document
         properties(rapidjson::kObjectType), lists(rapidjson::kObjectType);
     if (reader) {
         for (const auto& [name, ref] : reader->m_names)
-            if (ref) names.AddMember(text(name, a), b.idOf(ref), a);
+            if (ref) names.AddMember(text(name, a), b.idOf(ref.get()), a);
         for (const auto& [tag, ref] : reader->m_tags)
-            if (ref) tags.AddMember(text(std::to_string(tag), a), b.idOf(ref), a);
+            if (ref) tags.AddMember(text(std::to_string(tag), a), b.idOf(ref.get()), a);
         std::vector<std::string> keys;
         for (const auto& entry : reader->m_components)
             keys.push_back(entry.first);

@@ -25,6 +25,13 @@ engine::Scheduler* scheduler() {
     return engine::Director::getInstance()->getScheduler();
 }
 
+// The manager's animations, each kept alive: an animation's event handlers may free the whole layout
+// while the verb walks the list.
+std::vector<engine::RefPtr<KelAnimation>> animationsOf(KelAnimationManager* manager) {
+    const std::vector<KelAnimation*>& all = manager->getAnimations();
+    return std::vector<engine::RefPtr<KelAnimation>>(all.begin(), all.end());
+}
+
 void logTextureInfo() {
     engine::log("CachedTextureInfo: %s", engine::TextureCache::getInstance()->getCachedTextureInfo().c_str());
 }
@@ -43,7 +50,15 @@ KelEventAction* KelEventAction::create(const std::string& name, const std::strin
 }
 
 KelEventAction::~KelEventAction() {
-    scheduler()->unschedule(kDelayKey, this);
+    // Also forgets a hold, so no later object at this address starts out held.
+    scheduler()->unscheduleAllForTarget(this);
+}
+
+void KelEventAction::setHeld(bool held) {
+    if (held)
+        scheduler()->pauseTarget(this);
+    else
+        scheduler()->resumeTarget(this);
 }
 
 bool KelEventAction::isPending() const {
@@ -63,9 +78,60 @@ void KelEventAction::doDelayAction(engine::Ref* source) {
 
 void KelEventAction::onDelayTime(float) {
     engine::RefPtr<KelEventAction> keep(this);
-    engine::RefPtr<engine::Ref> source = std::move(m_source);
-    m_source = nullptr;
+    engine::RefPtr<engine::Ref> source(m_source.get());
+    m_source.reset();
+    // A source that is gone (its node was removed and freed meanwhile) runs nothing.
+    if (!source) return;
+    // The verb may free the layout that owns this action: keep the reader for the rest of the run.
+    engine::RefPtr<KelReader> reader(m_reader);
     doAction(source.get());
+}
+
+bool KelEventAction::isVerb(const std::string& verb) {
+    // The verbs of doAction and doNodeAction below, in their order.
+    static const char* const kVerbs[] = {"startAnimation",
+                                         "stopAnimation",
+                                         "stopAllAnimation",
+                                         "callback",
+                                         "audioEffect",
+                                         "playEffect",
+                                         "stopAllEffects",
+                                         "stopBackgroundMusic",
+                                         "playMusic",
+                                         "stopMusic",
+                                         "addSpriteFramesWithFile",
+                                         "removeSpriteFrames",
+                                         "removeUnusedSpriteFrames",
+                                         "removeSpriteFrameByName",
+                                         "removeSpriteFramesFromFile",
+                                         "removeAllTextures",
+                                         "removeUnusedTextures",
+                                         "removeTextureForKey",
+                                         "dumpCachedTextureInfo",
+                                         "popScene",
+                                         "end",
+                                         "popToRootScene",
+                                         "pause",
+                                         "pauseAllTargets",
+                                         "resume",
+                                         "runScene",
+                                         "replaceScene",
+                                         "pushScene",
+                                         "setUserDefaultBool",
+                                         "setUserDefaultInteger",
+                                         "setUserDefaultString",
+                                         "setUserDefaultFloat",
+                                         "addChild",
+                                         "hide",
+                                         "show",
+                                         "toggleVisible",
+                                         "removeChildren",
+                                         "removeSelf",
+                                         "removeNode",
+                                         "stopAllActions"};
+    for (const char* v : kVerbs)
+        if (verb == v) return true;
+    return false;
 }
 
 void KelEventAction::doAction(engine::Ref* source) {
@@ -73,6 +139,8 @@ void KelEventAction::doAction(engine::Ref* source) {
     engine::log("doAction %s", m_name.c_str());
     const std::string& verb = m_name;
     KelAnimationManager* manager = m_reader ? m_reader->getAnimationManager() : nullptr;
+    // A callback or a handler of the verb may free the layout; the manager holds the callback being run.
+    engine::RefPtr<KelAnimationManager> keepManager(manager);
     auto* director = engine::Director::getInstance();
     auto* frames = engine::SpriteFrameCache::getInstance();
     auto* textures = engine::TextureCache::getInstance();
@@ -80,18 +148,15 @@ void KelEventAction::doAction(engine::Ref* source) {
 
     if (verb == "startAnimation") {
         if (!manager) return;
-        const std::vector<KelAnimation*> all = manager->getAnimations();
-        for (KelAnimation* a : all)
+        for (const auto& a : animationsOf(manager))
             if (a->getName() == m_target) a->playAction();
     } else if (verb == "stopAnimation") {
         if (!manager) return;
-        const std::vector<KelAnimation*> all = manager->getAnimations();
-        for (KelAnimation* a : all)
+        for (const auto& a : animationsOf(manager))
             if (a->isPlaying() && a->getName() == m_target) a->stopAction();
     } else if (verb == "stopAllAnimation") {
         if (!manager) return;
-        const std::vector<KelAnimation*> all = manager->getAnimations();
-        for (KelAnimation* a : all)
+        for (const auto& a : animationsOf(manager))
             if (a->isPlaying()) a->stopAction();
     } else if (verb == "callback") {
         if (!manager) return;

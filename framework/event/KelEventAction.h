@@ -4,13 +4,18 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 
 namespace kel {
 
 class KelReader;
 
 // One scripted action of a layout event handler: a verb with two text arguments and an optional delay.
-// A delayed run is pending at most once; destroying the action cancels it.
+// A delayed run is pending at most once; destroying the action cancels it. The pending run holds its source
+// weakly (the source is often the layout root, which owns this action through its reader) and does
+// nothing when the source is gone by then. While the layout is off the stage its pending runs are held
+// (setHeld): a screen covered by a pushed scene runs them when it is back, with the time they had left; a
+// screen that has left for good is freed with its layout, which cancels them.
 class KelEventAction : public engine::Ref {
   public:
     static KelEventAction* create(const std::string& name, const std::string& target,
@@ -31,8 +36,13 @@ class KelEventAction : public engine::Ref {
     void doDelayAction(engine::Ref* source);
     // The delayed run: doAction with the stored source.
     void onDelayTime(float dt);
+    // Holds (true) or releases the pending run's clock; the layout's clean-up node calls it as the layout
+    // leaves and enters the stage.
+    void setHeld(bool held);
     // Interprets the verb.
     void doAction(engine::Ref* source);
+    // Whether doAction knows the verb (an unknown one logs "Invalid action" and does nothing).
+    static bool isVerb(const std::string& verb);
 
   protected:
     KelEventAction() = default;
@@ -44,8 +54,8 @@ class KelEventAction : public engine::Ref {
     std::string m_target;
     std::string m_params;
     float m_delay = 0;
-    // Held while a delayed run is pending, so the source outlives the wait.
-    engine::RefPtr<engine::Ref> m_source;
+    // The source of the pending delayed run; weak, so a pending run never keeps its screen alive.
+    engine::WeakPtr<engine::Ref> m_source;
 };
 
 }  // namespace kel

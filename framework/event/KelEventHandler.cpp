@@ -56,6 +56,16 @@ void KelEventHandler::addAction(KelEventAction* action) {
     if (action) m_actions.emplace_back(action);
 }
 
+bool KelEventHandler::isEventName(const std::string& event) {
+    // The names handleNodeEvent binds, and the two the clean-up node runs.
+    static const char* const kNames[] = {"onTouch",         "onKeyPressed",     "onKeyReleased",
+                                         "onWidgetClick",   "onAnimationStart", "onAnimationEnd",
+                                         "onAnimationStop", "onEnter",          "onExit"};
+    for (const char* n : kNames)
+        if (event == n) return true;
+    return false;
+}
+
 void KelEventHandler::handleNodeEvent(engine::Ref* target, const std::string& event) {
     m_target = target;
     m_eventName = event;
@@ -121,15 +131,16 @@ void KelEventHandler::bindKeyboard(engine::Node* node, bool pressed) {
 }
 
 void KelEventHandler::handleActions() {
-    if (!m_target) return;
+    engine::Ref* source = m_target.get();
+    if (!source) return;
     // An action may tear down the tree (and with it the layout that owns this handler): keep the handler,
-    // its actions and their layouts until the list is done.
+    // its source, its actions and their layouts until the list is done.
     engine::RefPtr<KelEventHandler> keep(this);
+    engine::RefPtr<engine::Ref> keepSource(source);
     std::vector<engine::RefPtr<KelEventAction>> actions = m_actions;
     std::vector<engine::RefPtr<KelReader>> readers;
     for (auto& a : actions)
         if (a->getReader()) readers.emplace_back(a->getReader());
-    engine::Ref* source = m_target;
     for (auto& a : actions)
         a->doDelayAction(source);
 }

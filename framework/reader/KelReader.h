@@ -8,6 +8,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/WeakPtr.h"
 #include "engine/scene/Node.h"
 #include "framework/animation/KelAnimationManager.h"
 #include "framework/event/KelEventHandler.h"
@@ -34,6 +35,20 @@ namespace kel {
 
 using XMLElement = tinyxml2::XMLElement;
 using XMLAttribute = tinyxml2::XMLAttribute;
+
+// Sees every element the reader dispatches, with the layout file it comes from, before it is read; every
+// layout file the reader opens; and the result of every read() of a file. Used by tools that check
+// layouts ("kelview lint") and by the live reload of the running screen.
+class KelReaderObserver {
+  public:
+    virtual ~KelReaderObserver() = default;
+    virtual void onElement(const std::string& file, const XMLElement* element) = 0;
+    // `found` is false when the file is missing or empty (or not XML: then `error` says why).
+    virtual void onFile(const std::string& path, bool found, const std::string& error) = 0;
+    // After read(path): the root it produced (null when nothing), and whether it was read from inside
+    // another layout (a nested <KelReader> element).
+    virtual void onRead(const std::string& /*path*/, engine::Ref* /*root*/, bool /*nested*/) {}
+};
 
 // Reads one layout file (XML, ".kel") into a tree of engine objects, recording the named and tagged
 // objects, the controller classes, properties and lists that the layout names. Lives as long as the tree
@@ -72,7 +87,8 @@ class KelReader : public engine::Ref {
     // The dispatcher: reads one element and its child elements.
     engine::Ref* parse(engine::Ref* parent, const XMLElement* element);
 
-    // Lookups. Names and tags that were never recorded give null (and get an empty entry).
+    // Lookups. Names and tags that were never recorded give null (and get an empty entry); so does the name
+    // or tag of an object that has been destroyed since (the tables do not own their objects).
     engine::Node* getNode(const std::string& name);
     engine::ui::Widget* getWidget(const std::string& name);
     engine::Label* getLabel(const std::string& name);
@@ -101,6 +117,10 @@ class KelReader : public engine::Ref {
 
     // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+
+    // Observers of every reader of the process (nested readers included), in the order added. Not owned.
+    static void addObserver(KelReaderObserver* observer);
+    static void removeObserver(KelReaderObserver* observer);
 
     // ---- nodes (KelReaderNodes.cpp) ----
     engine::Ref* parseScene(engine::Ref* parent, const XMLElement* element);
@@ -207,8 +227,10 @@ class KelReader : public engine::Ref {
     std::unordered_map<std::string, std::vector<std::string>> m_lists;
     std::vector<engine::RefPtr<KelReader>> m_readers;
     std::vector<engine::RefPtr<KelEventHandler>> m_eventHandlers;
-    std::map<int, engine::Ref*> m_tags;
-    std::map<std::string, engine::Ref*> m_names;
+    // Weak: a node removed and freed (or an animation, a rich-text run) reads null from here on.
+    using RefTable = std::map<std::string, engine::WeakPtr<engine::Ref>>;
+    std::map<int, engine::WeakPtr<engine::Ref>> m_tags;
+    RefTable m_names;
     engine::RefPtr<KelAnimationManager> m_animationManager;
 
   protected:

@@ -220,7 +220,7 @@ engine::Ref* KelReader::parseChannel(engine::Ref* parent, const XMLElement* elem
 engine::Ref* KelReader::parseKeyFrame(engine::Ref* parent, const XMLElement* element) {
     KelAnimationManager* manager = m_animationManager.get();
     if (auto* channel = dynamic_cast<KelChannel*>(parent)) {
-        KelKeyFrame* frame = makeChannelFrame(manager, channel->type, channel->node, element);
+        KelKeyFrame* frame = makeChannelFrame(manager, channel->type, channel->node.get(), element);
         if (!frame) return nullptr;
         readFrameTiming(frame, element);
         channel->addFrame(frame);

@@ -42,6 +42,12 @@ int64_t truncate(float v) {
     return int64_t(v);
 }
 
+// A float as an int, truncated and clamped to the int range (a content size of 2^31, which the largest
+// int size becomes as a float, is no int).
+int clampedInt(float v) {
+    return int(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, truncate(v))));
+}
+
 uint8_t hexPair(const char* p) {
     return uint8_t(hexDigit(p[0]) * 16 + hexDigit(p[1]));
 }
@@ -105,8 +111,7 @@ int size(const XMLElement* element, float value, float reference, float visible)
     float v = value;
     if (type && is(type, "Percent")) v = value * reference;
     if (type && is(type, "VisiblePercent")) v = value * visible;
-    int64_t t = truncate(v);
-    return int(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, t)));
+    return clampedInt(v);
 }
 
 }  // namespace
@@ -167,13 +172,13 @@ namespace {
 
 float positionX(engine::Ref* parent, const PositionAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
-    int w = int(referenceSize(parent).width);
+    int w = clampedInt(referenceSize(parent).width);
     return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x, edgeX(p.type));
 }
 
 float positionY(engine::Ref* parent, const PositionAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
-    int h = int(referenceSize(parent).height);
+    int h = clampedInt(referenceSize(parent).height);
     return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y, edgeY(p.type));
 }
 

@@ -41,4 +41,15 @@ TEST_F(HostileLayoutTest, CircleSegmentsAreCapped) {
     EXPECT_TRUE(logged("KelReader: DrawCircle segments 2000000000 is more than 4096, using 4096"));
 }
 
+// A parent as wide as an int can say: the percentages of its child stay defined numbers.
+TEST_F(HostileLayoutTest, PercentOfTheLargestSizeIsANumber) {
+    engine::Node* root = read(R"(<Node width="1e60" height="1e60" sizeType="Percent">
+        <Node name="c" positionType="Center" positionUnit="Percent" positionX="0.5" positionY="-0.5"/></Node>)");
+    ASSERT_NE(root, nullptr);
+    engine::Node* c = reader->getNode("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(c->getPositionX(), 1e9f);
+    EXPECT_EQ(c->getPositionY(), c->getPositionY());  // not NaN
+}
+
 }  // namespace

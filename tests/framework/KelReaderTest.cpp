@@ -361,7 +361,9 @@ class RecordingHandler : public kel::KelEventHandler {
     std::string m_label;
 };
 
-TEST_F(ReaderTest, CleanUpNodeRunsHandlersAfterTheControllers) {
+// "onEnter" once the controllers and the tree have entered; "onExit" before the controllers and the tree
+// leave.
+TEST_F(ReaderTest, LayoutHandlersRunAfterEnteringAndBeforeLeaving) {
     g_events.clear();
     reader = kel::KelReader::create();
     RefPtr<engine::Ref> rootRef =
@@ -386,7 +388,7 @@ TEST_F(ReaderTest, CleanUpNodeRunsHandlersAfterTheControllers) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"enterStage", "enter1", "enter2"}));
     g_events.clear();
     root->removeFromParent();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"leaveStage", "exit1"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"exit1", "leaveStage"}));
     scene->onExit();
 }
 

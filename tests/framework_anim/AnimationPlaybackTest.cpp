@@ -66,8 +66,8 @@ TEST_F(AnimationPlayback, DurationCutsTheChannelsShortWithEndThenStop) {
     frames(300);
     EXPECT_FLOAT_EQ(node("box")->getPositionX(), cut);
     EXPECT_EQ(events.size(), 3u);
-    // Stopping is not reaching the end.
-    EXPECT_TRUE(a->isPlaying());
+    // Stopped, so no longer playing.
+    EXPECT_FALSE(a->isPlaying());
 }
 
 // A watch as long as the channels fires in the frame in which the whole action ends: the end is still
@@ -103,18 +103,20 @@ TEST_F(AnimationPlayback, PlayingAgainRestartsFromTheBeginning) {
     EXPECT_EQ(events, (Events{"a:Start", "a:Start", "a:End", "a:Start", "a:End"}));
 }
 
-TEST_F(AnimationPlayback, StopReportsStopAndKeepsPlayingTrue) {
+// "Stop" is reported once per run: a stop with nothing playing reports nothing.
+TEST_F(AnimationPlayback, StopReportsStopOnceAndEndsThePlay) {
     kel::KelAnimation* a = oneSecond("");
-    a->stopAction();  // never played: nothing to stop on the node
-    EXPECT_EQ(events, Events{"a:Stop"});
+    a->stopAction();  // never played: nothing to stop
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(a->getBuiltAction(), nullptr);
     a->playAction();
     frames(30);
     a->stopAction();
+    a->stopAction();
     EXPECT_EQ(node("box")->getNumberOfRunningActions(), 0u);
     frames(60);
-    EXPECT_EQ(events, (Events{"a:Stop", "a:Start", "a:Stop"}));
-    EXPECT_TRUE(a->isPlaying());
+    EXPECT_EQ(events, (Events{"a:Start", "a:Stop"}));
+    EXPECT_FALSE(a->isPlaying());
     EXPECT_NEAR(node("box")->getPositionX(), 50, 0.01);
 }
 

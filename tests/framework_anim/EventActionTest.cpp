@@ -45,8 +45,8 @@ TEST_F(EventActions, AnimationVerbs) {
     run("stopAnimation", "anim");  // both are playing (the empty one never ends)
     EXPECT_EQ(events, (std::vector<std::string>{"other:Start", "anim:Stop", "anim:Stop"}));
     events.clear();
-    run("stopAllAnimation");
-    EXPECT_EQ(events, (std::vector<std::string>{"anim:Stop", "anim:Stop", "other:Stop"}));
+    run("stopAllAnimation");  // the two stopped ones are no longer playing
+    EXPECT_EQ(events, (std::vector<std::string>{"other:Stop"}));
     events.clear();
     run("stopAnimation", "nothing");
     EXPECT_TRUE(events.empty());

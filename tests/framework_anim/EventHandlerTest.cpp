@@ -180,6 +180,7 @@ TEST_F(EventHandlers, EnterAndExitRunThroughTheLayoutRoot) {
 
 TEST_F(EventHandlers, DelayedActionRunsOnceWithTheLatestSource) {
     read(R"(<Node width="960" height="640"><Node name="a"/><Node name="b"/></Node>)");
+    frames(1);  // the frame's release pool lets go of the tree's nodes
     engine::RefPtr<kel::KelEventAction> action(kel::KelEventAction::create("hide", "", "", 2));
     action->setReader(reader);
     action->doDelayAction(nullptr);  // no source: nothing
@@ -198,15 +199,27 @@ TEST_F(EventHandlers, DelayedActionRunsOnceWithTheLatestSource) {
     EXPECT_EQ(countLogged("doAction hide"), 1u);
 }
 
-TEST_F(EventHandlers, DelayedSourceOutlivesItsTreeAndDestroyedActionsNeverRun) {
-    read(R"(<Node width="960" height="640"><Node name="a"/></Node>)");
+// A pending run does not keep its source: a source that is freed meanwhile runs nothing, one that code
+// keeps alive off the tree still gets its verb.
+TEST_F(EventHandlers, DelayedRunOfAFreedSourceDoesNothingAndDestroyedActionsNeverRun) {
+    read(R"(<Node width="960" height="640"><Node name="a"/><Node name="b"/></Node>)");
+    frames(1);  // the frame's release pool lets go of the tree's nodes
     engine::RefPtr<kel::KelEventAction> action(kel::KelEventAction::create("hide", "", "", 1));
     action->setReader(reader);
-    engine::Node* a = node("a");
-    action->doDelayAction(a);
-    a->removeFromParent();  // only the pending run holds it now
+    engine::WeakPtr<engine::Node> a(node("a"));
+    action->doDelayAction(a.get());
+    a->removeFromParent();  // freed: nothing else holds it
+    EXPECT_TRUE(a.expired());
+    frames(60);
+    EXPECT_EQ(countLogged("doAction hide"), 0u);
+    EXPECT_FALSE(action->isPending());
+
+    engine::RefPtr<engine::Node> b(node("b"));
+    action->doDelayAction(b.get());
+    b->removeFromParent();
     frames(60);
     EXPECT_EQ(countLogged("doAction hide"), 1u);
+    EXPECT_FALSE(b->isVisible());
 
     auto* doomed = kel::KelEventAction::create("hide", "", "", 1);
     doomed->setReader(reader);

@@ -12,8 +12,9 @@ class ScriptDump : public AnimTest {};
 TEST_F(ScriptDump, LoadsRunsAndDescribesAnimationsAndHandlers) {
     engine::Director::getInstance()->reset();  // the layout's own scene runs as the scene
     engine::Director::getInstance()->setView(new engine::View(engine::Size(960, 640)));
-    kel::KelReader* r = nullptr;
-    engine::Ref* root = kel::KelScriptDump::loadAndRun("layout/dump.kel", 1.0f, r);
+    const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun("layout/dump.kel", 1.0f);
+    engine::Ref* root = run.root.get();
+    kel::KelReader* r = run.reader.get();
     ASSERT_NE(root, nullptr);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), root);
@@ -69,8 +70,9 @@ TEST_F(ScriptDump, LoadsRunsAndDescribesAnimationsAndHandlers) {
 TEST_F(ScriptDump, ChainedAnimationPlaysAfterTheFirstEnds) {
     engine::Director::getInstance()->reset();
     engine::Director::getInstance()->setView(new engine::View(engine::Size(960, 640)));
-    kel::KelReader* r = nullptr;
-    engine::Ref* root = kel::KelScriptDump::loadAndRun("layout/dump.kel", 3.0f, r);
+    const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun("layout/dump.kel", 3.0f);
+    engine::Ref* root = run.root.get();
+    kel::KelReader* r = run.reader.get();
     ASSERT_NE(root, nullptr);
     rapidjson::Document doc;
     kel::LayoutDump::build(root, r, doc);
@@ -83,9 +85,9 @@ TEST_F(ScriptDump, ChainedAnimationPlaysAfterTheFirstEnds) {
 }
 
 TEST_F(ScriptDump, MissingLayoutGivesNothing) {
-    kel::KelReader* r = nullptr;
-    EXPECT_EQ(kel::KelScriptDump::loadAndRun("layout/none.kel", 1, r), nullptr);
-    EXPECT_EQ(r, nullptr);
+    const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun("layout/none.kel", 1);
+    EXPECT_EQ(run.root, nullptr);
+    EXPECT_EQ(run.reader, nullptr);
 }
 
 }  // namespace

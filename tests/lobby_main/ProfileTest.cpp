@@ -320,7 +320,8 @@ TEST_F(ProfileTest, WeChatBindingThroughTheCallback) {
 }
 
 TEST_F(ProfileTest, BindsFromTheServerDisableTheirButtonsAndPhoneOpensTheBindDialog) {
-    peer.route("GET", "/rest/UserService/binders", {200, R"([{"type":9,"openid":"138"}])"});
+    // The reply comes after the first tap, which still finds the button enabled.
+    peer.route("GET", "/rest/UserService/binders", {200, R"([{"type":9,"openid":"138"}])", 300});
     open();
     tap("phone");
     Node* dialog = find("stub_login_phone");

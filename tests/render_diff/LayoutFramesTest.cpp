@@ -85,11 +85,8 @@ class LayoutFrame : public ::testing::TestWithParam<LayoutCase> {
 };
 
 TEST_P(LayoutFrame, MatchesTheReference) {
-    kel::KelReader* reader = nullptr;
-    engine::Ref* root = kel::KelScriptDump::loadAndRun(GetParam().file, 0.5f, reader);
-    engine::RefPtr<kel::KelReader> keepReader(reader);
-    ASSERT_NE(root, nullptr) << GetParam().file;
-    engine::RefPtr<engine::Ref> keepRoot(root);
+    const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun(GetParam().file, 0.5f);
+    ASSERT_NE(run.root, nullptr) << GetParam().file;
     // The table shows the wall clock: a fixed time keeps the frame the same from run to run.
     if (auto* clock = dynamic_cast<engine::Label*>(
             findNode(engine::Director::getInstance()->getRunningScene(), "clockLabel")))

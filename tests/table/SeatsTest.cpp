@@ -136,8 +136,12 @@ TEST_F(TableTest, SilencePingsOncePerSecondAfterTheSendTimeoutAndGivesUpOnce) {
     open();
     // Ten seconds of silence with the defaults: pings 1 to 5 at seconds 6 to 10, nothing else.
     seconds(10.05f);
+    // Waiting for the frames to cross the socket runs more frames (and a loaded machine may let a sixth
+    // ping out meanwhile): the first five are what the ten seconds sent.
     ASSERT_TRUE(pumpUntil([&] { return peer.frameCount() >= 5; }));
-    EXPECT_EQ(peer.frames(),
+    std::vector<std::string> sent = peer.frames();
+    sent.resize(5);
+    EXPECT_EQ(sent,
               (std::vector<std::string>{R"({"7":21,"1":"1"})", R"({"7":21,"1":"2"})", R"({"7":21,"1":"3"})",
                                         R"({"7":21,"1":"4"})", R"({"7":21,"1":"5"})"}));
     EXPECT_FALSE(logged("show message 抱歉，服务器出现异常，请确认网络正常连接！"));

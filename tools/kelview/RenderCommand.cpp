@@ -77,15 +77,12 @@ int kelviewRender(int argc, char** argv) {
     std::error_code ec;
     if (std::filesystem::exists(file, ec))
         file = std::filesystem::absolute(file, ec).lexically_normal().string();
-    kel::KelReader* reader = nullptr;
-    engine::Ref* root = kel::KelScriptDump::loadAndRun(file, at, reader);
-    engine::RefPtr<kel::KelReader> keep(reader);
-    if (!root) {
+    const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun(file, at);
+    if (!run.root) {
         std::fprintf(stderr, "kelview: can't read layout %s\n", positional[0].c_str());
         return 2;
     }
-    engine::RefPtr<engine::Ref> keepRoot(root);
-    waitForWebPages(root);
+    waitForWebPages(run.root.get());
     engine::OffscreenTarget target;
     if (!target.renderToPng(positional[1])) {
         std::fprintf(stderr, "kelview: can't write %s\n", positional[1].c_str());

@@ -2,7 +2,8 @@
 //   kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
 // prints the tree that the layout reader builds, with the reader's tables, animations and event handlers,
 // as one JSON document. With --at the layout is loaded as the director loads it, run on the stage of a
-// scene, and dumped after that many simulated seconds.
+// scene, and dumped after that many simulated seconds; when the layout replaced its scene meanwhile, what
+// is dumped is the layout of the scene running at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,11 @@
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr, "usage: kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]\n"
+                 "       kelview render FILE.kel OUT.png [...]\n"
+                 "       kelview lint FILE.kel... [--resources DIR]... [--json] | lint --pack DIR [--json]\n"
+                 "       kelview replay FILE [--resources DIR]... [--at SECONDS] [--shot OUT.png]\n");
     return 2;
 }
 
@@ -38,9 +42,13 @@ std::string absolute(const std::string& path) {
 }  // namespace
 
 int kelviewRender(int argc, char** argv);  // RenderCommand.cpp
+int kelviewLint(int argc, char** argv);    // LintCommand.cpp
+int kelviewReplay(int argc, char** argv);  // ReplayCommand.cpp
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return kelviewRender(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "lint") == 0) return kelviewLint(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "replay") == 0) return kelviewReplay(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
     std::string file;
     std::vector<std::string> resources;
@@ -79,23 +87,21 @@ int main(int argc, char** argv) {
     // A file named on the command line is taken from the working directory when it is there, else it is
     // looked up through the search paths like any layout path.
     std::string path = std::filesystem::exists(file) ? absolute(file) : file;
-    kel::KelReader* reader = nullptr;
-    engine::Ref* root = nullptr;
+    // Both kept alive while the document is built; with --at they are what runs at the end.
+    kel::KelScriptDump::Run run;
     if (at >= 0) {
-        root = kel::KelScriptDump::loadAndRun(path, at, reader);
+        run = kel::KelScriptDump::loadAndRun(path, at);
     } else {
-        reader = kel::KelReader::create();
-        root = reader->read(nullptr, path);
+        run.reader = kel::KelReader::create();
+        run.root = run.reader->read(nullptr, path);
     }
-    engine::RefPtr<kel::KelReader> keep(reader);
-    if (!root) {
+    if (!run.root) {
         std::fprintf(stderr, "kelview: can't read layout %s\n", file.c_str());
         return 2;
     }
-    engine::RefPtr<engine::Ref> keepRoot(root);
     rapidjson::Document doc;
-    kel::LayoutDump::build(root, reader, doc);
-    kel::KelScriptDump::addSections(doc, root, reader);
+    kel::LayoutDump::build(run.root.get(), run.reader.get(), doc);
+    kel::KelScriptDump::addSections(doc, run.root.get(), run.reader.get());
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 2);
