@@ -40,7 +40,14 @@ TEST_F(TableTest, MidHandFrameMatchesTheReference) {
     seconds(3.5f);
     deliver(R"({"7":3,"2":506,"10":11400,"22":400,"23":400,"18":0})");
     deliver(R"({"7":3,"2":502,"10":17850,"22":400,"23":400,"18":1})");
-    deliver(R"({"7":1,"2":501,"10":9600,"22":0,"23":400,"21":[800,1600,3200,20000]})");
+    // The viewer's turn starts a countdown drawn from the frames since it began; waiting for the
+    // acknowledgement would let a loaded machine add frames, so the wait ends in the frame that shows the
+    // action tab.
+    auto* raise = widget("raise");
+    ASSERT_NE(raise, nullptr);
+    raise->setVisible(false);
+    peer.send(R"({"7":1,"1":900,"2":501,"10":9600,"22":0,"23":400,"21":[800,1600,3200,20000]})");
+    ASSERT_TRUE(pumpUntil([&] { return raise->isVisible(); }));
     seconds(0.6f);
     // The table shows the wall clock: a fixed time keeps the frame the same from run to run.
     auto* clock = dynamic_cast<engine::Label*>(findNode(scene, "clockLabel"));
