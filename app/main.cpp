@@ -22,6 +22,7 @@
 #include "app/DesktopHost.h"
 #include "app/HeadlessDriver.h"
 #include "app/LiveReload.h"
+#include "app/TableNarrator.h"
 #include "app/TableSession.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
         if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
     }
 
-    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else the game prints
-    // there (the bridge names each function it runs) goes to standard error instead.
+    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else
+    // the game prints there (the bridge names each function it runs) goes to standard error instead.
     std::cout.flush();
     std::fflush(stdout);
     int answerFd = ::dup(STDOUT_FILENO);
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
 
     HeadlessDriver driver;
+    TableNarrator::install();
     int failed = 0;
     if (!script.empty()) {
         std::ifstream in(script);

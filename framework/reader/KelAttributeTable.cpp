@@ -133,8 +133,19 @@ ElementAttributes layerWith(std::vector<AttributeSpec> own) {
     return ElementAttributes{std::move(own), true, true, false};
 }
 
-ElementAttributes placeholder() {
-    return ElementAttributes{{}, true, false, true};
+// What every shape reads besides its own: its material and its tag. Its points are "Vertex" children.
+std::vector<AttributeSpec> shapeWith(std::vector<AttributeSpec> own) {
+    for (const char* name : {"density", "restitution", "friction"})
+        own.push_back({name, K::Number});
+    own.push_back({"tag", K::Integer});
+    return own;
+}
+
+// What every joint reads besides its own: its tag and the tags of its two bodies.
+std::vector<AttributeSpec> jointWith(std::vector<AttributeSpec> own) {
+    for (const char* name : {"tag", "tagA", "tagB"})
+        own.push_back({name, K::Integer});
+    return own;
 }
 
 const std::unordered_map<std::string_view, ElementAttributes>& table() {
@@ -259,25 +270,72 @@ const std::unordered_map<std::string_view, ElementAttributes>& table() {
         {"WebView", nodeWith({{"url", K::Text}, {"scalesPageToFit", K::Bool}})},
         {"UI", only({})},
         {"Armature", only({})},
-        {"PhysicsBody", placeholder()},
-        {"CircleShape", placeholder()},
-        {"BoxShape", placeholder()},
-        {"PolygonShape", placeholder()},
-        {"EdgeSegmentShape", placeholder()},
-        {"EdgeBoxShape", placeholder()},
-        {"EdgePolygonShape", placeholder()},
-        {"EdgeChainShape", placeholder()},
-        {"JointDistance", placeholder()},
-        {"JointFixed", placeholder()},
-        {"JointGear", placeholder()},
-        {"JointGroove", placeholder()},
-        {"JointLimit", placeholder()},
-        {"JointMotor", placeholder()},
-        {"JointPin", placeholder()},
-        {"JointRatchet", placeholder()},
-        {"JointRotaryLimit", placeholder()},
-        {"JointRotarySpring", placeholder()},
-        {"JointSpring", placeholder()},
+        {"PhysicsBody", only({{"dynamic", K::Bool},
+                              {"rotationEnable", K::Bool},
+                              {"rest", K::Bool},
+                              {"tag", K::Integer},
+                              {"linearDamping", K::Number},
+                              {"angularDamping", K::Number},
+                              {"moment", K::Number},
+                              {"positionOffsetX", K::Number},
+                              {"positionOffsetY", K::Number},
+                              {"group", K::Integer},
+                              {"categoryBitmask", K::Integer},
+                              {"collisionBitmask", K::Integer},
+                              {"contactTestBitmask", K::Integer},
+                              {"velocityLimit", K::Number},
+                              {"angularVelocityLimit", K::Number},
+                              {"angularVelocity", K::Number},
+                              {"velocityX", K::Number},
+                              {"velocityY", K::Number},
+                              {"forceX", K::Number},
+                              {"forceY", K::Number},
+                              {"rotationOffset", K::Number}})},
+        {"CircleShape",
+         only(shapeWith({{"radius", K::Number}, {"offsetX", K::Number}, {"offsetY", K::Number}}))},
+        {"BoxShape",
+         only(shapeWith(
+             {{"width", K::Number}, {"height", K::Number}, {"offsetX", K::Number}, {"offsetY", K::Number}}))},
+        {"PolygonShape", only(shapeWith({{"offsetX", K::Number}, {"offsetY", K::Number}}))},
+        {"EdgeSegmentShape", only(shapeWith({{"fromX", K::Number},
+                                             {"fromY", K::Number},
+                                             {"toX", K::Number},
+                                             {"toY", K::Number},
+                                             {"border", K::Number}}))},
+        {"EdgeBoxShape",
+         only(shapeWith({{"width", K::Number}, {"height", K::Number}, {"border", K::Number}}))},
+        {"EdgePolygonShape", only(shapeWith({{"border", K::Number}}))},
+        {"EdgeChainShape", only(shapeWith({{"border", K::Number}}))},
+        {"JointDistance", only(jointWith({{"anchorPointXA", K::Number},
+                                          {"anchorPointYA", K::Number},
+                                          {"anchorPointXB", K::Number},
+                                          {"anchorPointYB", K::Number},
+                                          {"distance", K::Integer}}))},
+        {"JointFixed", only(jointWith({{"anchorPointX", K::Number}, {"anchorPointY", K::Number}}))},
+        {"JointGear", only(jointWith({{"phase", K::Number}, {"ratio", K::Number}}))},
+        {"JointGroove", only(jointWith({{"grooveXA", K::Number},
+                                        {"grooveYA", K::Number},
+                                        {"grooveXB", K::Number},
+                                        {"grooveYB", K::Number},
+                                        {"anchorPointX", K::Number},
+                                        {"anchorPointY", K::Number}}))},
+        {"JointLimit", only(jointWith({{"anchorPointXA", K::Number},
+                                       {"anchorPointYA", K::Number},
+                                       {"anchorPointXB", K::Number},
+                                       {"anchorPointYB", K::Number},
+                                       {"min", K::Integer},
+                                       {"max", K::Integer}}))},
+        {"JointMotor", only(jointWith({{"rate", K::Number}}))},
+        {"JointPin", only(jointWith({{"anchorPointX", K::Number}, {"anchorPointY", K::Number}}))},
+        {"JointRatchet", only(jointWith({{"phase", K::Number}, {"ratchet", K::Number}}))},
+        {"JointRotaryLimit", only(jointWith({{"min", K::Number}, {"max", K::Number}}))},
+        {"JointRotarySpring", only(jointWith({{"stiffness", K::Number}, {"damping", K::Number}}))},
+        {"JointSpring", only(jointWith({{"anchorPointXA", K::Number},
+                                        {"anchorPointYA", K::Number},
+                                        {"anchorPointXB", K::Number},
+                                        {"anchorPointYB", K::Number},
+                                        {"stiffness", K::Number},
+                                        {"damping", K::Number}}))},
         {"Animation", only({{"name", K::Text},
                             {"tag", K::Integer},
                             {"auto", K::Bool},

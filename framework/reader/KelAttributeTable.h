@@ -32,7 +32,7 @@ struct AttributeSpec {
 };
 
 // The attributes one element reads: its own, and whether it takes the common node attributes (and the
-// layer ones) as well. Placeholder elements (physics) read nothing yet; their attributes go unchecked.
+// layer ones) as well. A placeholder element reads nothing of its own; its attributes go unchecked.
 struct ElementAttributes {
     std::vector<AttributeSpec> own;
     bool common = true;

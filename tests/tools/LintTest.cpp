@@ -74,6 +74,12 @@ TEST_F(LintTest, EachFaultIsReportedOnceWithItsLine) {
         {"common attribute on a drawing primitive", "<DrawNode><DrawDot radius=\"2\" tag=\"3\"/></DrawNode>",
          "<DrawDot> does not read attribute \"tag\""},
         {"a word where a number goes", "<Node positionX=\"left\"/>", "positionX=\"left\" is not a number"},
+        {"attribute a body does not read", "<Node><PhysicsBody dynamic=\"true\" mass=\"2\"/></Node>",
+         "<PhysicsBody> does not read attribute \"mass\""},
+        {"a word where a joint's number goes",
+         "<Node><PhysicsBody tag=\"1\"/><JointRotarySpring tagA=\"1\" tagB=\"1\" "
+         "stiffness=\"stiff\"/></Node>",
+         "stiffness=\"stiff\" is not a number"},
         {"a fraction where a whole number goes", "<Node zorder=\"1.5\"/>",
          "zorder=\"1.5\" is not a whole number"},
         {"unknown position type", "<Node positionType=\"Middle\"/>", "positionType=\"Middle\" is not one of"},
