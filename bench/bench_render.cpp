@@ -1,8 +1,13 @@
-// Frames per second of the software renderer drawing 2,000 sprites from one sheet (the game's card and chip
-// frames, some turned and scaled) into a 1024 x 768 offscreen canvas. Target: 60 frames per second.
+// The software renderer drawing 2,000 sprites from one sheet (the game's card and chip frames, some turned
+// and scaled) into a 1024 x 768 offscreen canvas, against a yardstick measured in the same run: a bare
+// single-threaded alpha blend of as many pixels as the frame fills, from the same sheet. Targets: 240 frames
+// per second or more, and a frame in at most half the yardstick's time ("vs blend" at most 0.5).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <vector>
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
@@ -11,15 +16,16 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
 
-static void BM_Render2000Sprites(benchmark::State& state) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+engine::Scene* spriteScene() {
     using namespace engine;
     Director::getInstance()->reset();
     Director::getInstance()->setView(new View(Size(1024, 768)));
     FileUtils::getInstance()->setSearchPaths({"game_resources", "main_resources"});
-    if (!SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/game.plist")) {
-        state.SkipWithError("images/game.plist missing");
-        return;
-    }
+    if (!SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/game.plist")) return nullptr;
     const char* names[] = {"card_back_2.png",     "card_front.png",        "icon_chip01.png",
                            "icon_chip02.png",     "card_suit_spade_k.png", "card_rank_a_black.png",
                            "icon_status_call.png"};
@@ -36,15 +42,77 @@ static void BM_Render2000Sprites(benchmark::State& state) {
     }
     Director::getInstance()->runWithScene(scene);
     Director::getInstance()->mainLoop(1.0f / 60);
+    return scene;
+}
+
+// The yardstick: `pixels` source-over blends on one thread, as a plain loop over rows of the canvas (1024
+// pixels each) taking the sheet's rows as sources, with the same rounding as the renderer.
+double bareBlendSeconds(const engine::Texture2D* sheet, uint64_t pixels) {
+    const std::vector<uint8_t>& src = sheet->getPixels();
+    const int sw = sheet->getPixelsWide(), sh = sheet->getPixelsHigh();
+    const int run = std::min(sw, 1024);
+    std::vector<uint8_t> dst(size_t(1024) * 768 * 4, 128);
+    double best = 1e30;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto start = Clock::now();
+        uint64_t done = 0;
+        for (int row = 0; done < pixels; ++row) {
+            const uint8_t* sp = &src[size_t(row % sh) * size_t(sw) * 4];
+            uint8_t* dp = &dst[size_t(row % 768) * 1024 * 4];
+            const int n = int(std::min<uint64_t>(uint64_t(run), pixels - done));
+            for (int x = 0; x < n; ++x, sp += 4, dp += 4) {
+                int a = sp[3], ia = 255 - a;
+                int r = sp[0] * a + dp[0] * ia, g = sp[1] * a + dp[1] * ia, b = sp[2] * a + dp[2] * ia,
+                    al = dp[3] * ia;
+                dp[0] = uint8_t((r + 1 + (r >> 8)) >> 8);
+                dp[1] = uint8_t((g + 1 + (g >> 8)) >> 8);
+                dp[2] = uint8_t((b + 1 + (b >> 8)) >> 8);
+                dp[3] = uint8_t(a + ((al + 1 + (al >> 8)) >> 8));
+            }
+            done += uint64_t(n);
+        }
+        benchmark::DoNotOptimize(dst.data());
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+// state.range(0): bands (0: as the renderer chooses, 1: the whole frame on one thread).
+static void BM_Render2000Sprites(benchmark::State& state) {
+    using namespace engine;
+    Scene* scene = spriteScene();
+    if (!scene) {
+        state.SkipWithError("images/game.plist missing");
+        return;
+    }
     OffscreenTarget target(1024, 768);
+    target.renderer().setBandCount(int(state.range(0)));
+    target.render(scene);
+    const uint64_t pixels = target.canvas().filledPixels();
+    auto* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName("card_front.png");
+    const double blend = bareBlendSeconds(frame->getTexture(), pixels);
+
+    double seconds = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         target.render(scene);
         benchmark::DoNotOptimize(target.canvas().data());
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["pixels/frame"] = double(target.canvas().filledPixels());
+    const double perFrame = seconds / double(state.iterations());
+    state.counters["fps"] = 1 / perFrame;
+    state.counters["pixels/frame"] = double(pixels);
+    state.counters["blend ms"] = blend * 1000;
+    state.counters["vs blend"] = perFrame / blend;
     Director::getInstance()->reset();
 }
-BENCHMARK(BM_Render2000Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render2000Sprites)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bands")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "engine/render/Canvas.h"
 
+#include "engine/render/BlendSpan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -102,6 +104,16 @@ Canvas::Canvas(uint8_t* pixels, int width, int height, int pitch) {
     rebind(pixels, width, height, pitch);
 }
 
+Canvas::Canvas(Canvas& whole, int y0, int y1) {
+    m_data = whole.m_data;
+    m_width = whole.m_width;
+    m_height = whole.m_height;
+    m_pitch = whole.m_pitch;
+    m_stencil = whole.m_stencil;
+    m_bounds = PixelRect{0, std::clamp(y0, 0, m_height), m_width, std::clamp(y1, 0, m_height)};
+    resetScissor();
+}
+
 void Canvas::resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
@@ -110,7 +122,9 @@ void Canvas::resize(int width, int height) {
     m_width = width;
     m_height = height;
     m_pitch = width * 4;
-    m_stencil.assign(size_t(width) * size_t(height), 0);
+    m_ownStencil.assign(size_t(width) * size_t(height), 0);
+    m_stencil = m_ownStencil.data();
+    m_bounds = PixelRect{0, 0, width, height};
     resetScissor();
     m_clipLevel = 0;
 }
@@ -121,7 +135,9 @@ void Canvas::rebind(uint8_t* pixels, int width, int height, int pitch) {
     m_width = width;
     m_height = height;
     m_pitch = pitch;
-    m_stencil.assign(size_t(width) * size_t(height), 0);
+    m_ownStencil.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
+    m_stencil = m_ownStencil.data();
+    m_bounds = PixelRect{0, 0, width, height};
     resetScissor();
     m_clipLevel = 0;
 }
@@ -134,29 +150,29 @@ Color4B Canvas::pixel(int x, int y) const {
 
 void Canvas::clear(const Color4B& c) {
     // Fill the first row pixel by pixel, then copy it: rows are the bulk of a frame's clearing.
-    if (m_height > 0 && m_width > 0) {
-        uint8_t* first = m_data;
+    if (!m_bounds.empty()) {
+        uint8_t* first = m_data + size_t(m_bounds.y0) * m_pitch;
         for (int x = 0; x < m_width; ++x) {
             first[x * 4] = c.r;
             first[x * 4 + 1] = c.g;
             first[x * 4 + 2] = c.b;
             first[x * 4 + 3] = c.a;
         }
-        for (int y = 1; y < m_height; ++y)
+        for (int y = m_bounds.y0 + 1; y < m_bounds.y1; ++y)
             memcpy(m_data + size_t(y) * m_pitch, first, size_t(m_width) * 4);
+        std::fill(m_stencil + size_t(m_bounds.y0) * m_width, m_stencil + size_t(m_bounds.y1) * m_width, 0);
     }
-    std::fill(m_stencil.begin(), m_stencil.end(), 0);
     m_clipLevel = 0;
     m_writingStencil = false;
     m_filled = 0;
 }
 
 void Canvas::setScissor(const PixelRect& rect) {
-    m_scissor = rect.intersect(PixelRect{0, 0, m_width, m_height});
+    m_scissor = rect.intersect(m_bounds);
 }
 
 void Canvas::resetScissor() {
-    m_scissor = PixelRect{0, 0, m_width, m_height};
+    m_scissor = m_bounds;
 }
 
 void Canvas::beginClip(bool inverted) {
@@ -168,9 +184,11 @@ void Canvas::beginClip(bool inverted) {
     if (inverted) {
         // The whole current level joins the new one; the shapes then cut holes in it.
         uint8_t from = uint8_t(m_clipLevel - 1), to = uint8_t(m_clipLevel);
-        for (auto& s : m_stencil)
-            if (s == from) s = to;
-        m_stencilDirty = PixelRect{0, 0, m_width, m_height};
+        for (uint8_t *s = m_stencil + size_t(m_bounds.y0) * m_width,
+                     *e = m_stencil + size_t(m_bounds.y1) * m_width;
+             s < e; ++s)
+            if (*s == from) *s = to;
+        m_stencilDirty = m_bounds;
     }
 }
 
@@ -178,14 +196,14 @@ void Canvas::popClip() {
     if (m_clipLevel <= 0) return;
     m_writingStencil = false;
     uint8_t from = uint8_t(m_clipLevel), to = uint8_t(m_clipLevel - 1);
-    PixelRect d = m_stencilDirty.intersect(PixelRect{0, 0, m_width, m_height});
+    PixelRect d = m_stencilDirty.intersect(m_bounds);
     for (int y = d.y0; y < d.y1; ++y) {
-        uint8_t* s = m_stencil.data() + size_t(y) * m_width;
+        uint8_t* s = m_stencil + size_t(y) * m_width;
         for (int x = d.x0; x < d.x1; ++x)
             if (s[x] == from) s[x] = to;
     }
     --m_clipLevel;
-    m_stencilDirty = PixelRect{0, 0, m_width, m_height};
+    m_stencilDirty = m_bounds;
 }
 
 template <typename Shade>
@@ -198,17 +216,33 @@ void Canvas::spans(const RasterVertex* v, int n, Shade&& shade) {
     if (!(maxy > miny)) return;
     int ys = std::max(m_scissor.y0, int(std::ceil(miny - 0.5f)));
     int ye = std::min(m_scissor.y1, int(std::ceil(maxy - 0.5f)));
+    if (ys >= ye) return;
+    // Edges with their endpoints ordered by y, so an edge shared by two polygons gives the same x in both;
+    // set up once per polygon instead of once per row (the per-row set-up was a fifth of a sprite frame).
+    struct Edge {
+        float px, py, qx, qy;
+    };
+    Edge small[16];
+    std::vector<Edge> big;
+    Edge* edges = small;
+    if (n > 16) {
+        big.resize(size_t(n));
+        edges = big.data();
+    }
+    for (int i = 0; i < n; ++i) {
+        const RasterVertex& a = v[i];
+        const RasterVertex& b = v[i + 1 == n ? 0 : i + 1];
+        const RasterVertex& p = a.y < b.y ? a : b;
+        const RasterVertex& q = a.y < b.y ? b : a;
+        edges[i] = Edge{p.x, p.y, q.x, q.y};
+    }
     for (int y = ys; y < ye; ++y) {
         float yc = float(y) + 0.5f;
         float xl = 1e30f, xr = -1e30f;
         for (int i = 0; i < n; ++i) {
-            const RasterVertex& a = v[i];
-            const RasterVertex& b = v[(i + 1) % n];
-            // Endpoints ordered by y, so an edge shared by two polygons gives the same x in both.
-            const RasterVertex& p = a.y < b.y ? a : b;
-            const RasterVertex& q = a.y < b.y ? b : a;
-            if (!(p.y <= yc && q.y > yc)) continue;
-            float x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
+            const Edge& e = edges[i];
+            if (!(e.py <= yc && e.qy > yc)) continue;
+            float x = e.px + (yc - e.py) * (e.qx - e.px) / (e.qy - e.py);
             xl = std::min(xl, x);
             xr = std::max(xr, x);
         }
@@ -262,7 +296,7 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
             float fx = float(xs) + 0.5f, fy = float(y) + 0.5f;
             int32_t u = int32_t(pu.at(fx, fy) * 65536.f), vv = int32_t(pv.at(fx, fy) * 65536.f);
             uint8_t* d = m_data + size_t(y) * m_pitch + size_t(xs) * 4;
-            uint8_t* st = m_stencil.data() + size_t(y) * m_width + xs;
+            uint8_t* st = m_stencil + size_t(y) * m_width + xs;
             if (plain && !writing && !test) {
                 // The common case: an untinted sprite with no clipping. When both ends of the span sample
                 // inside the source rect, so does every pixel between, and the clamps can go.
@@ -271,29 +305,12 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
                 auto inside = [](int64_t a, int lo, int hi) { return (a >> 16) >= lo && (a >> 16) <= hi; };
                 if (inside(u, cx0, cx1) && inside(ue, cx0, cx1) && inside(vv, cy0, cy1) &&
                     inside(ve, cy0, cy1)) {
-                    if (dv == 0) {
-                        // Upright: one texture row for the whole span.
-                        const uint8_t* row = texels + size_t(vv >> 16) * stride;
-                        for (int x = xs; x < xe; ++x, d += 4, u += du) {
-                            const uint8_t* s = row + size_t(u >> 16) * 4;
-                            int a = s[3];
-                            if (a == 255) {
-                                std::memcpy(d, s, 4);
-                            } else if (a != 0) {
-                                blendPixel(d, s[0], s[1], s[2], a);
-                            }
-                        }
+                    if (dv == 0 && du == 65536) {
+                        // Upright at one texel per pixel: a contiguous run of the texture row.
+                        blend::row(d, texels + size_t(vv >> 16) * stride + size_t(u >> 16) * 4, xe - xs);
                         return;
                     }
-                    for (int x = xs; x < xe; ++x, d += 4, u += du, vv += dv) {
-                        const uint8_t* s = texels + size_t(vv >> 16) * stride + size_t(u >> 16) * 4;
-                        int a = s[3];
-                        if (a == 255) {
-                            std::memcpy(d, s, 4);
-                        } else if (a != 0) {
-                            blendPixel(d, s[0], s[1], s[2], a);
-                        }
-                    }
+                    blend::sampled(d, texels, stride, u, vv, du, dv, xe - xs);
                     return;
                 }
             }
@@ -327,9 +344,15 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
         const Color4F& c = v[0].color;
         const int r = to8(c.r), gg = to8(c.g), b = to8(c.b), a = to8(c.a);
         if (a == 0 && !writing) return;
+        const uint8_t texel[4] = {uint8_t(r), uint8_t(gg), uint8_t(b), uint8_t(a)};
         spans(v, n, [&](int y, int xs, int xe) {
             uint8_t* d = m_data + size_t(y) * m_pitch + size_t(xs) * 4;
-            uint8_t* st = m_stencil.data() + size_t(y) * m_width + xs;
+            uint8_t* st = m_stencil + size_t(y) * m_width + xs;
+            if (!writing && !test && !additive) {
+                // Colour layers (a screen's background above all) as one constant texel over the span.
+                blend::constant(d, texel, xe - xs);
+                return;
+            }
             for (int x = xs; x < xe; ++x, d += 4, ++st) {
                 if (writing) {
                     mark(st, a);
@@ -352,7 +375,7 @@ void Canvas::fillPolygon(const RasterVertex* v, int n, const ImageView* tex, con
     spans(v, n, [&](int y, int xs, int xe) {
         float fy = float(y) + 0.5f;
         uint8_t* d = m_data + size_t(y) * m_pitch + size_t(xs) * 4;
-        uint8_t* st = m_stencil.data() + size_t(y) * m_width + xs;
+        uint8_t* st = m_stencil + size_t(y) * m_width + xs;
         for (int x = xs; x < xe; ++x, d += 4, ++st) {
             float fx = float(x) + 0.5f;
             int a = to8(pa.at(fx, fy));

@@ -43,6 +43,12 @@ class Canvas {
     Canvas(int width, int height);
     // Borrows `pixels` (RGBA8 byte order, `pitch` bytes per row); the memory must outlive the canvas.
     Canvas(uint8_t* pixels, int width, int height, int pitch);
+    // A band of `whole`: the rows [y0, y1) of its colour and stencil memory, in the whole canvas's
+    // coordinates. Every operation (clearing, fills, clip levels) stays inside the band, so bands of one
+    // canvas can be drawn on different threads at once and give the same pixels as the whole canvas.
+    Canvas(Canvas& whole, int y0, int y1);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -53,6 +59,8 @@ class Canvas {
     // Re-targets to other borrowed memory of the same kind (a window surface that was re-created).
     void rebind(uint8_t* pixels, int width, int height, int pitch);
     void resize(int width, int height);
+    // The rows this canvas may touch: all of them, or its band.
+    const PixelRect& bounds() const { return m_bounds; }
 
     void clear(const Color4B& color);
     void setScissor(const PixelRect& rect);
@@ -78,6 +86,7 @@ class Canvas {
 
     // Pixels filled since the last reset (for statistics and tests).
     uint64_t filledPixels() const { return m_filled; }
+    void setFilledPixels(uint64_t n) { m_filled = n; }
 
   private:
     template <typename Shade>
@@ -86,7 +95,9 @@ class Canvas {
     std::vector<uint8_t> m_own;
     uint8_t* m_data = nullptr;
     int m_width = 0, m_height = 0, m_pitch = 0;
-    std::vector<uint8_t> m_stencil;
+    std::vector<uint8_t> m_ownStencil;
+    uint8_t* m_stencil = nullptr;  // one byte per pixel, width bytes per row
+    PixelRect m_bounds;
     PixelRect m_scissor;
     int m_clipLevel = 0;
     bool m_writingStencil = false;

@@ -25,6 +25,7 @@ class ClippingNode : public Node {
 
     void onEnter() override;
     void onExit() override;
+    int recordClip(DrawRecorder& recorder, const DrawState& state) override;
 
   private:
     RefPtr<Node> m_stencil;

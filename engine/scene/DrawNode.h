@@ -30,6 +30,7 @@ class DrawNode : public Node {
     static DrawNode* create(float defaultLineWidth = 2);
     const char* getTypeName() const override { return "DrawNode"; }
     bool isDrawable() const override { return !m_primitives.empty(); }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     void setLineWidth(float width) { m_lineWidth = width; }
     float getLineWidth() const { return m_lineWidth; }

@@ -61,6 +61,7 @@ class Label : public Node {
     ~Label() override;
     const char* getTypeName() const override { return "Label"; }
     bool isDrawable() const override { return !m_glyphs.empty(); }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
     Type getLabelType() const { return m_type; }
 
     void setString(const std::string& text);

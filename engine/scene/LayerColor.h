@@ -16,6 +16,7 @@ class LayerColor : public Layer {
     bool initWithColor(const Color4B& color, float width, float height);
     const char* getTypeName() const override { return "LayerColor"; }
     bool isDrawable() const override { return true; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     void changeWidth(float w) { setContentSize(Size(w, m_contentSize.height)); }
     void changeHeight(float h) { setContentSize(Size(m_contentSize.width, h)); }
@@ -32,6 +33,7 @@ class LayerGradient : public LayerColor {
     bool init() override;
     bool initWithColor(const Color4B& start, const Color4B& end, const Vec2& vector = Vec2(0, -1));
     const char* getTypeName() const override { return "LayerGradient"; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     void setStartColor(const Color3B& color) { m_startColor = color; }
     const Color3B& getStartColor() const { return m_startColor; }

@@ -15,6 +15,8 @@ class Action;
 class Component;
 class Scene;
 class PhysicsBody;
+class DrawRecorder;
+struct DrawState;
 
 // Scene-graph node. Node space has (0, 0) at the bottom-left corner of the content rectangle whatever the
 // anchor point; the position places the anchor point in the parent's space. Rotation is in degrees,
@@ -170,8 +172,19 @@ class Node : public Ref {
     void setPhysicsBody(PhysicsBody* body);
     PhysicsBody* getPhysicsBody() const { return m_physicsBody; }
 
-    // Drawing walks the tree by z-order; subclasses describe themselves to renderers via their own state.
+    // Drawing walks the tree by z-order (engine/render/DrawRecorder.h). Each drawable type records its own
+    // picture as draw commands through these hooks; their bodies live in engine/render/draw, one small file
+    // per family of types.
     virtual bool isDrawable() const { return false; }
+    // The node's own picture; called only while isDrawable().
+    virtual void recordDraw(DrawRecorder&, const DrawState&) {}
+    // Clipping around the children (not inside a stencil): starts the clip levels it needs and answers
+    // how many, or narrows the recorder's scissor (restored after the subtree).
+    virtual int recordClip(DrawRecorder&, const DrawState&) { return 0; }
+    // Display parts drawn with the node in the same z-order split as its children (a widget's own parts).
+    virtual const std::vector<RefPtr<Node>>* getDrawParts() const { return nullptr; }
+    // Drawn over the node's subtree (not inside a stencil).
+    virtual void recordOverlay(DrawRecorder&, const DrawState&) {}
 
   protected:
     virtual void onChildAdded(Node*) {}

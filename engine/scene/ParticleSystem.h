@@ -42,6 +42,7 @@ class ParticleSystem : public Node {
     bool initWithConfig(const ParticleConfig& config);
     const char* getTypeName() const override { return "ParticleSystem"; }
     bool isDrawable() const override { return !m_particles.empty(); }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
     void onEnter() override;
     void update(float dt) override;
 

@@ -20,6 +20,7 @@ class ProgressTimer : public Node, public ProgressTarget {
     ~ProgressTimer() override;
     const char* getTypeName() const override { return "ProgressTimer"; }
     bool isDrawable() const override { return m_sprite != nullptr; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     void setSprite(Sprite* sprite);
     Sprite* getSprite() const { return m_sprite.get(); }

@@ -38,6 +38,7 @@ class Scale9Sprite : public Node {
     bool initWithSpriteFrameName(const std::string& name, const Rect& capInsets = Rect::ZERO);
     const char* getTypeName() const override { return "Scale9Sprite"; }
     bool isDrawable() const override { return m_frame != nullptr; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     // Shows a frame; the content size becomes the preferred size when one was set, else the frame's size.
     void setSpriteFrame(SpriteFrame* frame, const Rect& capInsets = Rect::ZERO);

@@ -18,6 +18,11 @@ class Scene : public Node {
     const char* getTypeName() const override { return "Scene"; }
     void onEnter() override;
     PhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
+    // A frame of this scene as the running scene, `base` mapping design points to canvas pixels: the scene
+    // graph by default; a transition records both of its scenes.
+    virtual void recordFrame(DrawRecorder& recorder, const AffineTransform& base);
+    // A physics scene's debug view goes over everything in it.
+    void recordOverlay(DrawRecorder& recorder, const DrawState& state) override;
 
   protected:
     PhysicsWorld* m_physicsWorld = nullptr;

@@ -35,6 +35,7 @@ class Sprite : public Node, public Flippable, public FrameDisplay {
     bool initWithSpriteFrameName(const std::string& name);
     const char* getTypeName() const override { return "Sprite"; }
     bool isDrawable() const override { return m_texture != nullptr; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     // Replaces the texture with the whole image: the texture rect and the content size become the new
     // image's. A file that cannot load leaves the sprite unchanged (logged).

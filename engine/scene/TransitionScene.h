@@ -66,6 +66,7 @@ class TransitionScene : public Scene {
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
+    void recordFrame(DrawRecorder& recorder, const AffineTransform& base) override;
 
   private:
     TransitionScene(TransitionType type, float duration, Scene* inScene);

@@ -32,6 +32,7 @@ class Layout : public Widget {
     bool isClippingEnabled() const { return m_clippingEnabled; }
     void setClippingType(ClippingType type) { m_clippingType = type; }
     ClippingType getClippingType() const { return m_clippingType; }
+    int recordClip(DrawRecorder& recorder, const DrawState& state) override;
     bool isClippingEnabledForHitTest() const override { return m_clippingEnabled; }
 
     // Background image stretched over the panel; drawn as a nine-patch when scale-9 is on.

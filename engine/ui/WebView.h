@@ -46,6 +46,8 @@ class WebView : public Widget {
     WebView();
     ~WebView() override;
     const char* getTypeName() const override { return "WebView"; }
+    bool isDrawable() const override { return true; }
+    void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
 
     void loadURL(const std::string& url);
     void reload();

@@ -92,6 +92,7 @@ class Widget : public Node {
     // after them) but not among its children and without a parent: their transforms are relative to this
     // widget's node space. Their displayed opacity and colour include the widget's.
     const std::vector<RefPtr<Node>>& getProtectedChildren() const { return m_protectedChildren; }
+    const std::vector<RefPtr<Node>>* getDrawParts() const override { return &m_protectedChildren; }
 
     void setContentSize(const Size& size) override;
     // The display parts follow the widget's displayed opacity and colour.

@@ -1,10 +1,10 @@
-// The software renderer's drawing of a web view: a white page area, then the page model's fills, pictures
-// and text runs, clipped to the view's rectangle and shifted by its scroll.
+// Drawing hook of the web view: a white page area, then the page model's fills, pictures and text runs,
+// clipped to the view's rectangle and shifted by its scroll.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Texture2D.h"
-#include "engine/render/SoftwareRenderer.h"
+#include "engine/render/DrawRecorder.h"
 #include "engine/ui/WebView.h"
 
 namespace engine {
@@ -59,14 +59,18 @@ bool intersect(const web::PageRect& a, const web::PageRect& b, web::PageRect& ou
 
 }  // namespace
 
-void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const Color4F& color) {
-    auto* view = static_cast<ui::WebView*>(node);
-    Size cs = node->getContentSize();
+namespace ui {
+
+void WebView::recordDraw(DrawRecorder& r, const DrawState& state) {
+    const AffineTransform& m = state.m;
+    const Color4F& color = state.color;
+    WebView* view = this;
+    Size cs = getContentSize();
     if (cs.width <= 0 || cs.height <= 0) return;
     std::vector<Vec2> area = quadOf(0, 0, cs.width, cs.height);
-    fillNodePolygon(area.data(), 4, m, Color4F(1, 1, 1, color.a));
+    r.fillNodePolygon(area.data(), 4, m, Color4F(1, 1, 1, color.a));
     const web::PageModel* page = view->getPage();
-    if (!page || m_stencilPass) return;
+    if (!page || r.isStencilPass()) return;
 
     // Everything the page draws stays inside the view's rectangle.
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -77,11 +81,11 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
         x1 = std::max(x1, p.x);
         y1 = std::max(y1, p.y);
     }
-    PixelRect saved = m_canvas->getScissor();
+    PixelRect saved = r.scissor();
     PixelRect clip = saved.intersect(PixelRect{int(std::floor(x0 + 0.5f)), int(std::floor(y0 + 0.5f)),
                                                int(std::floor(x1 + 0.5f)), int(std::floor(y1 + 0.5f))});
     if (clip.empty()) return;
-    m_canvas->setScissor(clip);
+    r.setScissor(clip);
 
     // Page CSS pixels (y down) to the view's node space (y up), scrolled.
     float s = view->getPageScale();
@@ -101,7 +105,7 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
                 std::vector<Vec2> q = item.radius > 0
                                           ? roundedBox(item.box, item.radius)
                                           : quadOf(item.box.x, item.box.y, item.box.width, item.box.height);
-                fillNodePolygon(q.data(), int(q.size()), pm, tinted(item.color, color.a));
+                r.fillNodePolygon(q.data(), int(q.size()), pm, tinted(item.color, color.a));
                 break;
             }
             case web::PageItem::Kind::FRAME: {
@@ -113,13 +117,13 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
                 std::vector<Vec2> in = roundedBox(inner, std::max(0.f, item.radius - lw));
                 Color4F c = tinted(item.color, color.a);
                 if (inner.width <= 0 || inner.height <= 0) {
-                    fillNodePolygon(outer.data(), int(outer.size()), pm, c);
+                    r.fillNodePolygon(outer.data(), int(outer.size()), pm, c);
                     break;
                 }
                 for (size_t i = 0; i < outer.size(); ++i) {
                     size_t j = (i + 1) % outer.size();
                     Vec2 q[4] = {outer[i], outer[j], in[j], in[i]};
-                    fillNodePolygon(q, 4, pm, c);
+                    r.fillNodePolygon(q, 4, pm, c);
                 }
                 break;
             }
@@ -129,8 +133,8 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
                 if (!tex || !intersect(item.box, item.clip, part)) break;
                 float tw = float(tex->getPixelsWide()), th = float(tex->getPixelsHigh());
                 std::vector<Vec2> q = quadOf(part.x, part.y, part.width, part.height);
-                drawTexturedNodePolygon(q.data(), 4, pm, tex, boxToImage(item.box, tw, th),
-                                        PixelRect{0, 0, int(tw), int(th)}, tinted(item.color, color.a));
+                r.drawTexturedNodePolygon(q.data(), 4, pm, tex, boxToImage(item.box, tw, th),
+                                          PixelRect{0, 0, int(tw), int(th)}, tinted(item.color, color.a));
                 break;
             }
             case web::PageItem::Kind::TEXT: {
@@ -144,7 +148,7 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
                     float shift = pass * std::max(0.6f, item.fontSize / 16) * 0.75f;
                     for (const web::PageGlyph& g : item.glyphs) {
                         if (g.face < 0) continue;
-                        const GlyphImage& img = glyph(g.face, g.codepoint, px);
+                        const GlyphCache::Image& img = r.glyph(g.face, g.codepoint, px);
                         if (img.width <= 0 || img.height <= 0) continue;
                         web::PageRect dest{item.box.x + g.x + shift + img.left / kk,
                                            item.baseline - img.top / kk, img.width / kk, img.height / kk};
@@ -157,25 +161,25 @@ void SoftwareRenderer::drawWebView(Node* node, const AffineTransform& m, const C
                             v[i] = RasterVertex{p.x, p.y, uv.x, uv.y, c};
                         }
                         PixelRect clamp{0, 0, img.width, img.height};
-                        ++m_polygons;
-                        m_canvas->fillPolygon(v, 4, &iv, &clamp);
+                        r.fillVertices(v, 4, &iv, &clamp);
                     }
                 }
                 float thick = std::max(1.f, item.fontSize / 14);
                 if (item.underline) {
                     std::vector<Vec2> q = quadOf(item.box.x, item.baseline + thick, item.box.width, thick);
-                    fillNodePolygon(q.data(), 4, pm, c);
+                    r.fillNodePolygon(q.data(), 4, pm, c);
                 }
                 if (item.lineThrough) {
                     std::vector<Vec2> q =
                         quadOf(item.box.x, item.baseline - item.fontSize * 0.3f, item.box.width, thick);
-                    fillNodePolygon(q.data(), 4, pm, c);
+                    r.fillNodePolygon(q.data(), 4, pm, c);
                 }
                 break;
             }
         }
     }
-    m_canvas->setScissor(saved);
+    r.setScissor(saved);
 }
 
+}  // namespace ui
 }  // namespace engine
