@@ -1,9 +1,11 @@
 // The lobby's scenes replaced one by another 1,000 times (login, main and zone in turn, with the game's
-// slide transition): what is left over afterwards (nodes, event listeners, running actions, objects in
-// the autorelease pool, queued main-thread work, resident memory) against the same counts after a first
-// round (memory both as bytes allocated and resident). Target: no growth. The lobby's requests go to a closed
-// loopback port and fail at once, as they do offline. The scheduler's timers have no count of their own; a
-// timer outliving its screen shows as a node or an action kept alive, and a leaked one as resident memory.
+// slide transition): what is left over afterwards (nodes, event listeners, running actions, objects in the
+// autorelease pool, queued main-thread work, memory allocated and resident) against the same counts after
+// a first round. Target: no growth. The lobby's requests go to a closed loopback port and fail at once, as
+// they do offline. The scheduler's timers have no count of their own: a timer outliving its screen keeps
+// its node or action alive, and a leaked one shows as memory. BENCH_CHANGES sets another number of changes
+// (a leak grows with it; the few kB of container capacity the allocator figures show do not); BENCH_LOG
+// shows the log.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
