@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,19 @@ class Node;
 //   platform NAME MODE [TEXT]  script the desktop platform side for NAME: answer (TEXT replaces the default
 //                          answer), fail, cancel or silent; "platform opened" answers "ok COUNT [LAST]"
 //   expect NAME PROP VALUE fail unless the node's property (a dump key or a key of its "extra") has VALUE
+//   wait-visible NAME... [SECS]  run paced frames until one of the nodes is visible (at most SECS, default
+//                          10); with several names answers "ok NAME" for the one seen
+//   wait-hidden NAME... [SECS]  run paced frames until none of the nodes is visible
+//   maybe COMMAND          run COMMAND; its failure answers "ok not done: REASON" and counts as none
+//   tap-first NAME...      tap the first of the named nodes that is visible; answers "ok NAME"
+//   repeat-until TIMES SECS REGEX [do COMMAND]
+//                          run paced frames until TIMES log lines written since the command started match,
+//                          running COMMAND (one driver command) each frame as an attempt
+//   say TEXT               print TEXT with {NAME.PROPERTY} (as expect reads it) and {@NARRATOR ARG} filled in
 //   quit                   stop reading commands
+//
+// A node NAME may be "ANCESTOR/NAME", a node of that name inside one named ANCESTOR, or "NAME#N", the N-th
+// visible node of that name in drawing order.
 class HeadlessDriver {
   public:
     HeadlessDriver();
@@ -51,6 +65,12 @@ class HeadlessDriver {
     // dialogs added over the screen included; null when there is none.
     static engine::Node* findTopmost(const std::string& name);
 
+    // Describes what a screen shows in words for `say {@NAME ARG}`: gets ARG and the log lines written
+    // since the previous `say`. "driver" is built in (commands run and failed so far). Empty removes.
+    using Narrator =
+        std::function<std::string(const std::string& arg, const std::vector<std::string>& recentLog)>;
+    static void addNarrator(const std::string& name, Narrator narrator);
+
   private:
     std::string dispatch(const std::vector<std::string>& args, const std::string& line);
     void frame(float dt);
@@ -67,10 +87,25 @@ class HeadlessDriver {
     std::string cmdCall(const std::vector<std::string>& a, const std::string& line);
     std::string cmdPlatform(const std::vector<std::string>& a, const std::string& line);
     std::string cmdExpect(const std::vector<std::string>& a, const std::string& line);
+    std::string cmdWaitVisible(const std::vector<std::string>& a);
+    std::string cmdWaitHidden(const std::vector<std::string>& a);
+    std::string cmdTapFirst(const std::vector<std::string>& a);
+    std::string cmdRepeatUntil(const std::vector<std::string>& a, const std::string& line);
+    std::string cmdSay(const std::string& line);
+
+    // Runs frames paced to real time until `done` answers true (true) or SECONDS have passed (false).
+    bool runPaced(double seconds, const std::function<bool()>& done);
+    size_t logSize();
+    // Counts the lines from `seen` on that match, moving `seen` to the end.
+    int countLog(const std::regex& re, size_t& seen);
+    bool readProperty(const std::string& name, const std::string& prop, std::string& value, bool& number,
+                      double& numeric);
 
     engine::LogHook m_previousHook;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     int m_failures = 0;
+    int m_commands = 0;
+    size_t m_saidUpTo = 0;
     bool m_quit = false;
 };

@@ -2,7 +2,7 @@
 // no window and executes driver commands (see app/HeadlessDriver.h and the README's "Headless driver").
 //
 //   kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless] [--script FILE]
-//            [--log FILE] [--frames N] [--server URL]
+//            [--log FILE] [--frames N] [--server URL] [--watch] [--record FILE]
 //
 // Headless start-up runs N frames (default 3) with a fixed step until the first layout is on the stage,
 // then the commands; the exit status is non-zero when start-up or any command failed.
@@ -21,6 +21,9 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopHost.h"
 #include "app/HeadlessDriver.h"
+#include "app/LiveReload.h"
+#include "app/TableNarrator.h"
+#include "app/TableSession.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -31,7 +34,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless]\n"
-                 "                [--script FILE] [--log FILE] [--frames N] [--server URL]\n");
+                 "                [--script FILE] [--log FILE] [--frames N] [--server URL] [--watch]\n"
+                 "                [--record FILE]\n");
     return 2;
 }
 
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
     int frames = 3;
     int width = 1024, height = 768;
     bool headless = false;
-    std::string resources, writable, script, logFile;
+    std::string resources, writable, script, logFile, record;
+    bool watch = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -66,6 +71,10 @@ int main(int argc, char** argv) {
             script = argv[++i];
         } else if (a == "--log" && more) {
             logFile = argv[++i];
+        } else if (a == "--watch") {
+            watch = true;  // LiveReload.h
+        } else if (a == "--record" && more) {
+            record = argv[++i];  // TableSession.h
         } else if (a == "--server" && more) {
             ::setenv("KELPOKER_SERVER", argv[++i], 1);
         } else {
@@ -93,6 +102,9 @@ int main(int argc, char** argv) {
     auto* director = engine::Director::getInstance();
     director->setView(new engine::View(engine::Size(float(width), float(height)), 1.0f));
 
+    std::unique_ptr<LiveReload> liveReload(watch ? new LiveReload() : nullptr);
+    std::unique_ptr<TableRecorder> recorder(record.empty() ? nullptr : new TableRecorder(record));
+    if (recorder && !recorder->ok()) return 2;
     AppDelegate app;
     if (!headless) {
         if (displayPresent() && DesktopHost::displayAvailable()) return DesktopHost::run(app, "kelpoker");
@@ -102,8 +114,8 @@ int main(int argc, char** argv) {
         if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
     }
 
-    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else the game prints
-    // there (the bridge names each function it runs) goes to standard error instead.
+    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else
+    // the game prints there (the bridge names each function it runs) goes to standard error instead.
     std::cout.flush();
     std::fflush(stdout);
     int answerFd = ::dup(STDOUT_FILENO);
@@ -123,6 +135,7 @@ int main(int argc, char** argv) {
     engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
 
     HeadlessDriver driver;
+    TableNarrator::install();
     int failed = 0;
     if (!script.empty()) {
         std::ifstream in(script);

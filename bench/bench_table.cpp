@@ -2,6 +2,8 @@
 // node updates, actions started), the cost of one mid-hand frame (update and software render at
 // 1024 x 768), and what is left over after 1,000 hands in a row (nodes, listeners, running actions,
 // resident memory). Targets: under 10 us per message; under 2 ms per frame; no growth.
+// BM_RecordedSession replays bench/table_session.jsonl, a session recorded against the development server
+// (kelpoker --record, driven by bench/table_session.script), frame by frame at its recorded times.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TableSession.h"
 #include "data/KelManager.h"
 #include "engine/action/ActionManager.h"
 #include "engine/audio/AudioBackend.h"
@@ -231,4 +234,33 @@ static void BM_ThousandHands(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ThousandHands)->Unit(benchmark::kSecond)->Iterations(1);
+// The recorded session: its inbound frames fed to a staged table at their times, frames run between them;
+// the time per inbound frame covers the table's work and the frames in between.
+static void BM_RecordedSession(benchmark::State& state) {
+    std::vector<SessionFrame> frames;
+    std::string error;
+    if (!readSession(std::string(KEL_SOURCE_DIR) + "/bench/table_session.jsonl", frames, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    size_t inbound = 0;
+    for (const SessionFrame& f : frames)
+        if (f.dir == "in") ++inbound;
+    Stage stage;  // the view, search paths and audio of the other benchmarks
+    int64_t fed = 0;
+    for (auto _ : state) {
+        TableReplay replay(frames);
+        if (!replay.stage()) {
+            state.SkipWithError("layout/game.kel has no table controller");
+            return;
+        }
+        replay.runTo(replay.end());
+        fed += int64_t(inbound);
+    }
+    state.counters["frames in"] = double(inbound);
+    state.counters["us/frame in"] =
+        benchmark::Counter(double(fed) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordedSession)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

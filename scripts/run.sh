@@ -13,9 +13,28 @@ server_bin="$build/devserver/kelserver"
 writable="${KELPOKER_WRITABLE:-${XDG_DATA_HOME:-$HOME/.local/share}/kelpoker}"
 mkdir -p "$writable"
 
+# Headless (no display, or --headless), the game's own log goes to a file so that the terminal shows what the
+# demo tells; a --log of the caller wins.
+game_log=()
+headless=""
+{ [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; } && headless=1
+for a in "$@"; do
+  [ "$a" = "--headless" ] && headless=1
+  [ "$a" = "--log" ] && headless=""
+done
+if [ -n "$headless" ]; then
+  game_log=(--log "$writable/kelpoker.log")
+  : >"$writable/kelpoker.log"
+  echo "run: headless; the game's log is $writable/kelpoker.log"
+  # What else the game prints (the names of the bridge's functions) goes there too.
+  exec 8>>"$writable/kelpoker.log"
+else
+  exec 8>&2
+fi
+
 if [ -n "${KELPOKER_SERVER:-}" ]; then
   echo "run: using the server at $KELPOKER_SERVER"
-  exec "$client" --writable "$writable" --server "$KELPOKER_SERVER" "$@"
+  exec "$client" --writable "$writable" --server "$KELPOKER_SERVER" "${game_log[@]}" "$@" 2>&8 8>&-
 fi
 
 log="$writable/kelserver.log"
@@ -48,7 +67,7 @@ if [ -z "$port" ]; then
 fi
 echo "run: development server on http://127.0.0.1:$port (log $log, database $writable/kelserver.db)"
 # In the background so that Ctrl-C and kill reach the traps at once; the game gets its own standard input.
-"$client" --writable "$writable" --server "http://127.0.0.1:$port" "$@" 9>&- <&0 &
+"$client" --writable "$writable" --server "http://127.0.0.1:$port" "${game_log[@]}" "$@" 2>&8 8>&- 9>&- <&0 &
 client_pid=$!
 wait "$client_pid"
 status=$?

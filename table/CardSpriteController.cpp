@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/WeakPtr.h"
 #include "engine/scene/Sprite.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "table/Card.h"
 
@@ -12,9 +13,18 @@ namespace table {
 KEL_REGISTER_CLASS(CardSpriteController)
 
 namespace {
+using kel::NodeKind;
+const kel::KelNodeNeeds kNodes("CardSpriteController", "",
+                               {{"rank", NodeKind::Sprite},
+                                {"suit_small", NodeKind::Sprite},
+                                {"suit_large", NodeKind::Sprite},
+                                {"back", NodeKind::Node}});
+}  // namespace
+
+namespace {
 
 void showFrame(kel::KelReader* reader, const char* name, const std::string& frame) {
-    if (engine::Sprite* sprite = reader->getSprite(name)) sprite->setSpriteFrame(frame);
+    if (engine::Sprite* sprite = kNodes.sprite(reader, name)) sprite->setSpriteFrame(frame);
 }
 
 }  // namespace
@@ -56,7 +66,7 @@ void CardSpriteController::onCreate(int n) {
 
 void CardSpriteController::onCreateBack() {
     if (!m_reader) return;
-    if (engine::Node* back = m_reader->getNode("back")) {
+    if (engine::Node* back = kNodes.node(m_reader, "back")) {
         back->setLocalZOrder(2);
         back->setVisible(true);
     }
@@ -68,7 +78,7 @@ void CardSpriteController::actionTurnOverCardAtY(float delay) {
     onCreateBack();
     root->setVisible(false);
     // The back hides half-way through the turn; a weak handle, as the card may be gone by then.
-    engine::WeakPtr<engine::Node> back(m_reader->getNode("back"));
+    engine::WeakPtr<engine::Node> back(kNodes.node(m_reader, "back"));
     root->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::Show::create(),
                                              engine::OrbitCamera::create(0.5f, 1, 0, 0, 90, 0, 0),
                                              engine::CallFunc::create([back] {

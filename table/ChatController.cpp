@@ -13,11 +13,23 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 
 namespace table {
 
 KEL_REGISTER_CLASS(ChatController)
+
+namespace {
+using kel::NodeKind;
+const kel::KelNodeNeeds kNodes("ChatController", "",
+                               {{"listView", NodeKind::ListView},
+                                {"chatBg", NodeKind::Node},
+                                {"chatSoundTab", NodeKind::Widget},
+                                {"chatExpTab", NodeKind::Widget},
+                                {"chatSoundPointer", NodeKind::Node},
+                                {"chatExpPointer", NodeKind::Node}});
+}  // namespace
 
 namespace {
 
@@ -81,17 +93,17 @@ void ChatController::Chat(engine::Node* node, PickCallback callback) {
 void ChatController::enterStage() {
     KelController::enterStage();
     if (!m_reader) return;
-    m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    m_listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (m_listView) {
         m_listView->setDirection(engine::ui::ScrollView::Direction::VERTICAL);
         m_listWidth = m_listView->getContentSize().width;
         m_listHeight = m_listView->getContentSize().height;
     }
-    m_chatBg = m_reader->getNode("chatBg");
-    m_soundTab = m_reader->getWidget("chatSoundTab");
-    m_expTab = m_reader->getWidget("chatExpTab");
-    m_soundPointer = m_reader->getNode("chatSoundPointer");
-    m_expPointer = m_reader->getNode("chatExpPointer");
+    m_chatBg = kNodes.node(m_reader, "chatBg");
+    m_soundTab = kNodes.widget(m_reader, "chatSoundTab");
+    m_expTab = kNodes.widget(m_reader, "chatExpTab");
+    m_soundPointer = kNodes.node(m_reader, "chatSoundPointer");
+    m_expPointer = kNodes.node(m_reader, "chatExpPointer");
 
     // The table fills the phrases when it prepares its view; a panel shown on its own still has them.
     if (kel::KelManager::getInstance()->quickPhrases.empty()) fillQuickPhrases();

@@ -10,12 +10,14 @@
 #include "engine/scene/Sprite.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "table/ChatController.h"
 #include "table/ChatMessage.h"
 #include "table/GameNormalController.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
+#include "table/TableNodes.h"
 
 namespace table {
 
@@ -79,8 +81,8 @@ void GameNormalController::onChating(const rapidjson::Value& doc) {
             engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
             auto* root = dynamic_cast<engine::Node*>(reader->read(parent, "layout/chattip.kel"));
             if (root) {
-                if (engine::Label* l = reader->getLabel("chat_text")) l->setString(text);
-                if (engine::Sprite* bg = reader->getSprite("chat_bg")) {
+                if (engine::Label* l = kChatTipNodes.label(reader.get(), "chat_text")) l->setString(text);
+                if (engine::Sprite* bg = kChatTipNodes.sprite(reader.get(), "chat_bg")) {
                     bg->setPosition(seatAt + engine::Vec2(0, seatAt.y > 384 ? -110 : 110));
                     engine::WeakPtr<engine::Node> weakRoot(root);
                     bg->runAction(engine::Sequence::create(engine::DelayTime::create(3.0f),

@@ -16,11 +16,13 @@
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "table/TableAddress.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
+#include "table/TableNodes.h"
 
 namespace table {
 
@@ -86,7 +88,7 @@ void GameNormalController::onInitView() {
     chairPositions.clear();
     for (int i = 0; i < 6; ++i) {
         std::string name = engine::stringFormat("chair%d", i);
-        engine::Node* chair = m_reader ? m_reader->getSprite(name) : nullptr;
+        engine::Node* chair = kTableNodes.sprite(m_reader, name);
         chairPositions.push_back(chair ? chair->getPosition() : engine::Vec2());
     }
     room->seatOffset = 0;
@@ -94,7 +96,8 @@ void GameNormalController::onInitView() {
     if (menuDialog) menuDialog->setVisible(false);
     players.clear();
     onPlayerActionTab("clearTab", -1);
-    if (m_reader) room->raiseList = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("raiseListView"));
+    room->raiseList =
+        kTableNodes.get<engine::ui::ListView>(m_reader, "raiseListView", kel::NodeKind::ListView);
     if (auto* list = room->raiseList.get()) {
         list->setDirection(engine::ui::ScrollView::Direction::HORIZONTAL);
         list->setBounceEnabled(true);
@@ -130,6 +133,7 @@ void GameNormalController::showClock(engine::Label* clock) {
 void GameNormalController::onClockTick() {
     ++now;
     showClock(clockLabel.get());
+    refreshChairs();
     if (now - lastReceiveTime > sendTimeout) {
         ++pingCounter;
         send(TableMessages::ping(pingCounter));
@@ -137,10 +141,26 @@ void GameNormalController::onClockTick() {
     if (now - lastReceiveTime > receiveTimeout) showServerException();
 }
 
+void GameNormalController::refreshChairs() {
+    // An empty chair under a seat would show through it once the seat is dimmed (a folded player).
+    for (size_t i = 0; i < chairPositions.size(); ++i) {
+        engine::Node* chair = kTableNodes.sprite(m_reader, engine::stringFormat("chair%d", int(i)));
+        if (!chair) continue;
+        bool taken = false;
+        for (const auto& player : players) {
+            engine::Node* seat = player ? player->seatNode.get() : nullptr;
+            if (seat && seat->getParent() && seat->isVisible() &&
+                seat->getPosition().distance(chairPositions[i]) < 1.0f)
+                taken = true;
+        }
+        chair->setVisible(!taken);
+    }
+}
+
 void GameNormalController::onInitEvent() {
     engine::WeakPtr<GameNormalController> weak(this);
     for (const char* name : kButtons) {
-        auto* widget = m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef(name)) : nullptr;
+        auto* widget = kTableNodes.widget(m_reader, name);
         if (!widget) {
             engine::log("GameNormalController: the layout has no button %s", name);
             continue;
@@ -316,7 +336,7 @@ void GameNormalController::onPing(int id) {
 }
 
 void GameNormalController::send(const std::string& text) {
-    if (webSocket && webSocket->getReadyState() == engine::WebSocket::State::OPEN) webSocket->send(text);
+    kel::KelDirector::getInstance()->sendFrame(webSocket.get(), text);
 }
 
 void GameNormalController::showServerException() {
@@ -383,15 +403,15 @@ void GameNormalController::leaveStage() {
 // ---- helpers ----
 
 engine::Node* GameNormalController::node(const char* name) const {
-    return m_reader ? m_reader->getNode(name) : nullptr;
+    return kTableNodes.node(m_reader, name);
 }
 
 engine::Sprite* GameNormalController::sprite(const char* name) const {
-    return m_reader ? m_reader->getSprite(name) : nullptr;
+    return kTableNodes.sprite(m_reader, name);
 }
 
 engine::Label* GameNormalController::label(const char* name) const {
-    return m_reader ? m_reader->getLabel(name) : nullptr;
+    return kTableNodes.label(m_reader, name);
 }
 
 void GameNormalController::setVisible(const char* name, bool visible) const {

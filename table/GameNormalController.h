@@ -87,6 +87,8 @@ class GameNormalController : public kel::KelController {
     void showClock(engine::Label* label);
     void roomPlayerNotice(const std::string& text);
     void clearPlayer(PlayerInfo* info, bool remove);
+    // Hides the empty-chair pictures under seated players and shows the others (each clock tick).
+    void refreshChairs();
     void createButtonSprite();
     void onPlayerActionTab(const std::string& tabName, int mode);
     void putMessage();

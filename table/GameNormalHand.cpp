@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/animation/KelAnimation.h"
 #include "framework/animation/KelAnimationManager.h"
 #include "framework/reader/KelReader.h"
@@ -23,6 +24,7 @@
 #include "table/PlayerSpriteController.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
+#include "table/TableNodes.h"
 
 namespace table {
 
@@ -318,7 +320,7 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
             engine::ProgressTimer* ring = engine::ProgressTimer::create(face);
             ring->setType(engine::ProgressTimer::Type::RADIAL);
             engine::Node* spot = player->seatView && player->seatView->m_reader
-                                     ? player->seatView->m_reader->getNode("thinking")
+                                     ? kSeatNodes.node(player->seatView->m_reader, "thinking")
                                      : nullptr;
             ring->setPosition(spot ? spot->getPosition() : Vec2());
             seat->addChild(ring);
@@ -360,9 +362,7 @@ bool GameNormalController::prepareActionTab(int mode) {
         onAutoAction(-1);
         return false;
     }
-    auto widget = [this](const char* name) {
-        return m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef(name)) : nullptr;
-    };
+    auto widget = [this](const char* name) { return kTableNodes.widget(m_reader, name); };
     setVisible("fold", true);
     setVisible("raise", true);
     if (auto* raise = widget("raise")) raise->setEnabled(true);
@@ -418,14 +418,14 @@ void GameNormalController::fillRaiseList() {
         engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
         auto* item = dynamic_cast<engine::Node*>(reader->read(list, "layout/raise_item.kel"));
         if (!item) break;
-        if (engine::Sprite* mark = reader->getSprite("allin")) mark->setVisible(allIn);
-        if (engine::Label* count = reader->getLabel("count")) {
+        if (engine::Sprite* mark = kRaiseItemNodes.sprite(reader.get(), "allin")) mark->setVisible(allIn);
+        if (engine::Label* count = kRaiseItemNodes.label(reader.get(), "count")) {
             count->setVisible(!allIn);
             count->setString(std::to_string(m));
         }
         const int amount = m;
         const bool all = allIn;
-        if (auto* btn = dynamic_cast<engine::ui::Widget*>(reader->getRef("btn")))
+        if (auto* btn = kRaiseItemNodes.widget(reader.get(), "btn"))
             btn->addClickEventListener([weak, amount, all](engine::Ref*) {
                 auto* self = weak.get();
                 if (!self || self->exiting) return;

@@ -9,11 +9,13 @@
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "table/GameNormalController.h"
 #include "table/PlayerSpriteController.h"
 #include "table/TableKeys.h"
+#include "table/TableNodes.h"
 
 namespace table {
 
@@ -165,9 +167,7 @@ void GameNormalController::onPlayerSitDown(const rapidjson::Value& doc) {
     player->position = pos;
     if (player->isSelf) {
         room->seatOffset = 0;
-        if (auto* standup =
-                m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef("standup")) : nullptr)
-            standup->setEnabled(true);
+        if (auto* standup = kTableNodes.widget(m_reader, "standup")) standup->setEnabled(true);
         onPlayerActionTab("clearTab", -1);
     }
     // The server sends the seated stack too; without it the count stays as it was.
@@ -201,9 +201,7 @@ void GameNormalController::onPlayerStandUp(const rapidjson::Value& doc) {
     if (player->isSelf) {
         room->seatOffset = -1;
         onPlayerActionTab("sitTab", -1);
-        if (auto* standup =
-                m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef("standup")) : nullptr)
-            standup->setEnabled(false);
+        if (auto* standup = kTableNodes.widget(m_reader, "standup")) standup->setEnabled(false);
     }
     roomPlayerNotice(engine::stringFormat("玩家［%s］已经站起", player->nickname.c_str()));
 }
@@ -251,7 +249,7 @@ void GameNormalController::clearPlayer(PlayerInfo* info, bool remove) {
         return;
     }
     kel::KelReader* reader = info->seatView ? info->seatView->m_reader : nullptr;
-    auto seatNode = [reader](const char* name) { return reader ? reader->getNode(name) : nullptr; };
+    auto seatNode = [reader](const char* name) { return kSeatNodes.node(reader, name); };
     for (const char* name : {"card_font", "card_show"})
         if (engine::Node* n = seatNode(name)) {
             n->removeAllChildren();
@@ -324,7 +322,7 @@ void GameNormalController::onShowPlayerInfo(const rapidjson::Value& doc) {
     owner->addChild(root);
     playerInfoPanel = root;
 
-    if (engine::Sprite* portrait = reader->getSprite("avatar")) {
+    if (engine::Sprite* portrait = kPlayerInfoNodes.sprite(reader.get(), "avatar")) {
         engine::log("avatarPath == %s", avatar.c_str());
         if (!avatar.empty()) {
             if (avatar.rfind("http://", 0) == 0 || avatar.rfind("/", 0) == 0)
@@ -337,11 +335,13 @@ void GameNormalController::onShowPlayerInfo(const rapidjson::Value& doc) {
         const engine::Size& size = portrait->getContentSize();
         if (size.width > 0 && size.height > 0) portrait->setScale(100 / size.width, 100 / size.height);
     }
-    if (engine::Node* girl = reader->getNode("genderGirl")) girl->setVisible(gender == 1);
-    if (engine::Node* boy = reader->getNode("genderBoy")) boy->setVisible(gender != 1);
-    if (engine::Label* l = reader->getLabel("nicknameLabel")) l->setString(nickname);
-    if (engine::Label* l = reader->getLabel("scoreLabel")) l->setString(std::to_string(chips));
-    if (engine::Label* l = reader->getLabel("userIDLabel")) l->setString(std::to_string(id));
+    if (engine::Node* girl = kPlayerInfoNodes.node(reader.get(), "genderGirl")) girl->setVisible(gender == 1);
+    if (engine::Node* boy = kPlayerInfoNodes.node(reader.get(), "genderBoy")) boy->setVisible(gender != 1);
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "nicknameLabel")) l->setString(nickname);
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "scoreLabel"))
+        l->setString(std::to_string(chips));
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "userIDLabel"))
+        l->setString(std::to_string(id));
 
     // The touched player's own figures when the reply has them ("38" to "42"), else the viewer's.
     const kel::User* user = kel::KelManager::getInstance()->getUser();
@@ -360,10 +360,10 @@ void GameNormalController::onShowPlayerInfo(const rapidjson::Value& doc) {
                    ? static_cast<double>(count) * 100.0 / static_cast<double>(total)
                    : 0.0;
     };
-    if (engine::Label* l = reader->getLabel("levelLabel")) l->setString(levelName);
-    if (engine::Label* l = reader->getLabel("winLabel"))
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "levelLabel")) l->setString(levelName);
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "winLabel"))
         l->setString(engine::stringFormat("%.2f％", rate(won)));
-    if (engine::Label* l = reader->getLabel("runLabel"))
+    if (engine::Label* l = kPlayerInfoNodes.label(reader.get(), "runLabel"))
         l->setString(engine::stringFormat("%.2f％", rate(run)));
 }
 

@@ -5,6 +5,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "table/CardSpriteController.h"
 #include "table/HandClass.h"
@@ -13,6 +14,28 @@
 namespace table {
 
 KEL_REGISTER_CLASS(PlayerSpriteController)
+
+namespace {
+using kel::NodeKind;
+const kel::KelNodeNeeds kNodes("PlayerSpriteController", "",
+                               {{"portrait", NodeKind::Sprite},
+                                {"nickname", NodeKind::Label},
+                                {"remain_chips_label", NodeKind::Label},
+                                {"add_chips_label", NodeKind::Label},
+                                {"status", NodeKind::Sprite},
+                                {"card_type_label", NodeKind::Label},
+                                {"card_poker_hand", NodeKind::Sprite},
+                                {"win", NodeKind::Node},
+                                {"winbg", NodeKind::Node},
+                                {"card_back", NodeKind::Node},
+                                {"card_font", NodeKind::Node},
+                                {"card_show", NodeKind::Node},
+                                {"chat_bg", NodeKind::Node},
+                                {"chat_text", NodeKind::Label},
+                                {"raise_chips_bg", NodeKind::Node},
+                                {"raise_chips_icon", NodeKind::Sprite},
+                                {"raise_chips_label", NodeKind::Label}});
+}  // namespace
 
 namespace {
 
@@ -35,7 +58,7 @@ void PlayerSpriteController::leaveStage() {
 }
 
 engine::Node* PlayerSpriteController::node(const char* name) const {
-    return m_reader ? m_reader->getNode(name) : nullptr;
+    return kNodes.node(m_reader, name);
 }
 
 void PlayerSpriteController::setVisible(const char* name, bool visible) const {
@@ -59,7 +82,7 @@ void PlayerSpriteController::setPortrait(const std::string& path, int gender) {
 }
 
 void PlayerSpriteController::setNickname(const std::string& text) {
-    if (engine::Label* label = m_reader ? m_reader->getLabel("nickname") : nullptr) {
+    if (engine::Label* label = kNodes.label(m_reader, "nickname")) {
         label->setString(text);
         label->setVisible(true);
     }
@@ -72,12 +95,12 @@ void PlayerSpriteController::setNicknamePos(int pos) {
 }
 
 void PlayerSpriteController::setRemainChipLabel(int chips) {
-    if (engine::Label* label = m_reader ? m_reader->getLabel("remain_chips_label") : nullptr)
+    if (engine::Label* label = kNodes.label(m_reader, "remain_chips_label"))
         label->setString(std::to_string(chips));
 }
 
 void PlayerSpriteController::setAddChipLabel(int chips) {
-    engine::Label* label = m_reader ? m_reader->getLabel("add_chips_label") : nullptr;
+    engine::Label* label = kNodes.label(m_reader, "add_chips_label");
     if (!label) return;
     label->setString(engine::stringFormat("+%d", chips));
     label->setVisible(true);
@@ -90,7 +113,7 @@ void PlayerSpriteController::setAddChipLabel(int chips) {
 void PlayerSpriteController::setStatue(PlayerChipsAction status) {
     const char* icon = statusIconName(status);
     engine::log("setStatue==%s", icon);
-    auto* sprite = m_reader ? m_reader->getSprite("status") : nullptr;
+    auto* sprite = kNodes.sprite(m_reader, "status");
     if (!sprite || !*icon) return;
     sprite->setSpriteFrame(icon);
     sprite->setVisible(true);
@@ -105,7 +128,7 @@ void PlayerSpriteController::setOpacityDark(bool dark) {
 
 void PlayerSpriteController::setCardType(const std::string& text) {
     engine::log("PlayerSpriteController type==%s", text.c_str());
-    if (engine::Label* label = m_reader ? m_reader->getLabel("card_type_label") : nullptr) {
+    if (engine::Label* label = kNodes.label(m_reader, "card_type_label")) {
         label->setString(text);
         label->setVisible(true);
     }
@@ -115,7 +138,7 @@ void PlayerSpriteController::setOverCardType(int handClass) {
     if (handClass < 1) return;
     const char* title = HandClass::titleImage(handClass);
     engine::log("cardsType==%s", title);
-    auto* sprite = m_reader ? m_reader->getSprite("card_poker_hand") : nullptr;
+    auto* sprite = kNodes.sprite(m_reader, "card_poker_hand");
     if (!sprite || !*title) return;
     sprite->setSpriteFrame(title);
     sprite->setVisible(true);
@@ -203,7 +226,7 @@ void PlayerSpriteController::showChatMsg(const std::string& text, int) {
     engine::Node* bubble = node("chat_bg");
     if (!bubble) return;
     bubble->setVisible(true);
-    if (engine::Label* label = m_reader->getLabel("chat_text")) label->setString(text);
+    if (engine::Label* label = kNodes.label(m_reader, "chat_text")) label->setString(text);
     engine::Node* seat = getOwner();
     bubble->setPositionY(seat && seat->getPositionY() > 384 ? 6.0f : 133.0f);
     bubble->stopAllActions();
@@ -216,11 +239,11 @@ void PlayerSpriteController::setRaiseChipsBGPos(int pos) {
 }
 
 void PlayerSpriteController::setRaiseChipsIcon(const std::string& file) {
-    if (auto* icon = m_reader ? m_reader->getSprite("raise_chips_icon") : nullptr) icon->setTexture(file);
+    if (auto* icon = kNodes.sprite(m_reader, "raise_chips_icon")) icon->setTexture(file);
 }
 
 void PlayerSpriteController::setRaiseChipsLabel(int chips) {
-    if (engine::Label* label = m_reader ? m_reader->getLabel("raise_chips_label") : nullptr)
+    if (engine::Label* label = kNodes.label(m_reader, "raise_chips_label"))
         label->setString(std::to_string(chips));
 }
 

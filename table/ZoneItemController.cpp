@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/main/LobbyList.h"
@@ -23,13 +24,29 @@ namespace kel {
 
 KEL_REGISTER_CLASS(ZoneItemController)
 
+namespace {
+using kel::NodeKind;
+// One list of pictures per zone id; the server decides which zones exist.
+const kel::KelNodeNeeds kNodes("ZoneItemController", "",
+                               {{"cellBtn", NodeKind::Button},      {"zone1", NodeKind::List, true},
+                                {"zone2", NodeKind::List, true},    {"zone3", NodeKind::List, true},
+                                {"zone4", NodeKind::List, true},    {"zone5", NodeKind::List, true},
+                                {"zone6", NodeKind::List, true},    {"zone7", NodeKind::List, true},
+                                {"zone8", NodeKind::List, true},    {"zone9", NodeKind::List, true},
+                                {"zone10", NodeKind::List, true},   {"zone11", NodeKind::List, true},
+                                {"zone12", NodeKind::List, true},   {"imageSprite1", NodeKind::Sprite},
+                                {"imageSprite2", NodeKind::Sprite}, {"titleSprite", NodeKind::Sprite},
+                                {"requireLabel", NodeKind::Label},  {"onlineLabel", NodeKind::Label},
+                                {"lowLabel", NodeKind::Label},      {"maxLabel", NodeKind::Label}});
+}  // namespace
+
 void ZoneItemController::enterStage() {
     KelController::enterStage();
     connecting = false;
     auto* zone = static_cast<Zone*>(getOwner()->getUserData());
     if (!zone || !m_reader) return;
-    auto* cellBtn = dynamic_cast<engine::ui::Button*>(m_reader->getWidget("cellBtn"));
-    std::vector<std::string> list = m_reader->getList(engine::stringFormat("zone%d", zone->id));
+    auto* cellBtn = kNodes.get<engine::ui::Button>(m_reader, "cellBtn", NodeKind::Button);
+    std::vector<std::string> list = kNodes.list(m_reader, engine::stringFormat("zone%d", zone->id));
     for (const std::string& value : list)
         engine::log("zoneData list value %s", value.c_str());
     if (list.size() >= 5) {
@@ -37,18 +54,18 @@ void ZoneItemController::enterStage() {
             cellBtn->loadTextureNormal(list[0], engine::ui::TextureResType::PLIST);
             cellBtn->loadTexturePressed(list[1], engine::ui::TextureResType::PLIST);
         }
-        showFrame(m_reader->getSprite("imageSprite1"), list[2]);
-        showFrame(m_reader->getSprite("imageSprite2"), list[3]);
-        showFrame(m_reader->getSprite("titleSprite"), list[4]);
+        showFrame(kNodes.sprite(m_reader, "imageSprite1"), list[2]);
+        showFrame(kNodes.sprite(m_reader, "imageSprite2"), list[3]);
+        showFrame(kNodes.sprite(m_reader, "titleSprite"), list[4]);
     } else {
         engine::log("zone_item: no pictures for zone %d", zone->id);
     }
-    if (engine::Label* l = m_reader->getLabel("requireLabel")) l->setString(zone->description);
-    if (engine::Label* l = m_reader->getLabel("onlineLabel"))
+    if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(zone->description);
+    if (engine::Label* l = kNodes.label(m_reader, "onlineLabel"))
         l->setString(engine::stringFormat("%d人在玩", zone->players));
-    if (engine::Label* l = m_reader->getLabel("lowLabel"))
+    if (engine::Label* l = kNodes.label(m_reader, "lowLabel"))
         l->setString(engine::stringFormat("盲注：%d", zone->betScore));
-    if (engine::Label* l = m_reader->getLabel("maxLabel"))
+    if (engine::Label* l = kNodes.label(m_reader, "maxLabel"))
         l->setString(engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
     if (cellBtn) {
         cellBtn->setUserData(zone);

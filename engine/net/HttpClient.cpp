@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
@@ -157,6 +158,7 @@ struct HttpClient::Impl {
     // Worker-only: where the jar is saved and what was saved last.
     std::string jarPath;
     std::string savedJar;
+    bool jarSaveFailed = false;
     std::unique_ptr<net_detail::CurlWorker> worker;
 
     Impl() {
@@ -228,7 +230,15 @@ struct HttpClient::Impl {
         if (jarPath.empty()) return;
         std::string jar = currentJar(easy);
         if (jar == savedJar) return;
-        if (writePrivateFile(jarPath, jar)) savedJar = jar;
+        if (writePrivateFile(jarPath, jar)) {
+            savedJar = jar;
+            jarSaveFailed = false;
+        } else if (!jarSaveFailed) {
+            // Once per failing stretch (a full or read-only disk fails every save); the old file stays whole.
+            jarSaveFailed = true;
+            log("HttpClient: can't save the cookies to %s, the login lasts for this run only",
+                jarPath.c_str());
+        }
     }
 
     void send(HttpRequest* request) {

@@ -87,6 +87,53 @@ void KelEventAction::onDelayTime(float) {
     doAction(source.get());
 }
 
+bool KelEventAction::isVerb(const std::string& verb) {
+    // The verbs of doAction and doNodeAction below, in their order.
+    static const char* const kVerbs[] = {"startAnimation",
+                                         "stopAnimation",
+                                         "stopAllAnimation",
+                                         "callback",
+                                         "audioEffect",
+                                         "playEffect",
+                                         "stopAllEffects",
+                                         "stopBackgroundMusic",
+                                         "playMusic",
+                                         "stopMusic",
+                                         "addSpriteFramesWithFile",
+                                         "removeSpriteFrames",
+                                         "removeUnusedSpriteFrames",
+                                         "removeSpriteFrameByName",
+                                         "removeSpriteFramesFromFile",
+                                         "removeAllTextures",
+                                         "removeUnusedTextures",
+                                         "removeTextureForKey",
+                                         "dumpCachedTextureInfo",
+                                         "popScene",
+                                         "end",
+                                         "popToRootScene",
+                                         "pause",
+                                         "pauseAllTargets",
+                                         "resume",
+                                         "runScene",
+                                         "replaceScene",
+                                         "pushScene",
+                                         "setUserDefaultBool",
+                                         "setUserDefaultInteger",
+                                         "setUserDefaultString",
+                                         "setUserDefaultFloat",
+                                         "addChild",
+                                         "hide",
+                                         "show",
+                                         "toggleVisible",
+                                         "removeChildren",
+                                         "removeSelf",
+                                         "removeNode",
+                                         "stopAllActions"};
+    for (const char* v : kVerbs)
+        if (verb == v) return true;
+    return false;
+}
+
 void KelEventAction::doAction(engine::Ref* source) {
     if (m_name.empty()) return;
     engine::log("doAction %s", m_name.c_str());

@@ -41,6 +41,8 @@ class KelEventAction : public engine::Ref {
     void setHeld(bool held);
     // Interprets the verb.
     void doAction(engine::Ref* source);
+    // Whether doAction knows the verb (an unknown one logs "Invalid action" and does nothing).
+    static bool isVerb(const std::string& verb);
 
   protected:
     KelEventAction() = default;

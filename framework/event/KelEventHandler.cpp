@@ -56,6 +56,16 @@ void KelEventHandler::addAction(KelEventAction* action) {
     if (action) m_actions.emplace_back(action);
 }
 
+bool KelEventHandler::isEventName(const std::string& event) {
+    // The names handleNodeEvent binds, and the two the clean-up node runs.
+    static const char* const kNames[] = {"onTouch",         "onKeyPressed",     "onKeyReleased",
+                                         "onWidgetClick",   "onAnimationStart", "onAnimationEnd",
+                                         "onAnimationStop", "onEnter",          "onExit"};
+    for (const char* n : kNames)
+        if (event == n) return true;
+    return false;
+}
+
 void KelEventHandler::handleNodeEvent(engine::Ref* target, const std::string& event) {
     m_target = target;
     m_eventName = event;

@@ -32,6 +32,8 @@ class KelEventHandler : public engine::Ref {
     // Stores target and event and binds the handler to the target for that event (an empty event, or a
     // target of the wrong kind, binds nothing). Binding again replaces the previous touch or key binding.
     void handleNodeEvent(engine::Ref* target, const std::string& event);
+    // Whether handleNodeEvent (or the layout's clean-up node) acts on this event name.
+    static bool isEventName(const std::string& event);
     void addAction(KelEventAction* action);
     const std::vector<engine::RefPtr<KelEventAction>>& getActions() const { return m_actions; }
 

@@ -15,6 +15,15 @@ namespace {
 // Guards against layouts that include themselves, directly or through others.
 constexpr int kMaxLoadDepth = 32;
 int g_loadDepth = 0;
+std::vector<KelReaderObserver*>& observers() {
+    static auto* list = new std::vector<KelReaderObserver*>();
+    return *list;
+}
+// The layout files being read, innermost last (for the observer).
+std::vector<std::string>& fileStack() {
+    static auto* files = new std::vector<std::string>();
+    return *files;
+}
 }  // namespace
 
 KelReader* KelReader::create() {
@@ -37,8 +46,26 @@ KelReader::~KelReader() {
     m_names.clear();
 }
 
+void KelReader::addObserver(KelReaderObserver* observer) {
+    if (observer) observers().push_back(observer);
+}
+
+void KelReader::removeObserver(KelReaderObserver* observer) {
+    auto& list = observers();
+    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
+}
+
 engine::Ref* KelReader::load(engine::Ref* parent, const std::string& path) {
     std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
+    if (!observers().empty()) {
+        for (KelReaderObserver* o : std::vector<KelReaderObserver*>(observers()))
+            o->onFile(path, !text.empty(), "");
+        if (text.empty()) return nullptr;
+        fileStack().push_back(path);
+        engine::Ref* result = loadDocument(parent, text.data(), text.size());
+        fileStack().pop_back();
+        return result;
+    }
     if (text.empty()) return nullptr;
     return loadDocument(parent, text.data(), text.size());
 }
@@ -56,6 +83,10 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     doc.Parse(text, length);
     const XMLElement* root = doc.FirstChildElement();
+    if (doc.Error())
+        for (KelReaderObserver* o : std::vector<KelReaderObserver*>(observers()))
+            o->onFile(fileStack().empty() ? std::string() : fileStack().back(), false,
+                      doc.ErrorStr() ? doc.ErrorStr() : "not XML");
     if (!root) return nullptr;
     engine::FileUtils::LookupScope lookups;
     SheetLoadScope sheets;
@@ -68,7 +99,11 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
 }
 
 engine::Ref* KelReader::read(engine::Ref* parent, const std::string& path) {
-    return withCleanUpNode(load(parent, path));
+    bool nested = !fileStack().empty();
+    engine::Ref* result = withCleanUpNode(load(parent, path));
+    for (KelReaderObserver* o : std::vector<KelReaderObserver*>(observers()))
+        o->onRead(path, result, nested);
+    return result;
 }
 
 engine::Ref* KelReader::readFromString(engine::Ref* parent, const std::string& text) {
@@ -85,6 +120,11 @@ engine::Ref* KelReader::withCleanUpNode(engine::Ref* result) {
 }
 
 engine::Ref* KelReader::parse(engine::Ref* parent, const XMLElement* element) {
+    if (!observers().empty()) {
+        const std::string& file = fileStack().empty() ? std::string() : fileStack().back();
+        for (KelReaderObserver* o : std::vector<KelReaderObserver*>(observers()))
+            o->onElement(file, element);
+    }
     const auto& table = elementTable();
     auto it = table.find(std::string_view(element->Name()));
     engine::Ref* produced = parent;

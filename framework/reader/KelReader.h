@@ -36,6 +36,20 @@ namespace kel {
 using XMLElement = tinyxml2::XMLElement;
 using XMLAttribute = tinyxml2::XMLAttribute;
 
+// Sees every element the reader dispatches, with the layout file it comes from, before it is read; every
+// layout file the reader opens; and the result of every read() of a file. Used by tools that check
+// layouts ("kelview lint") and by the live reload of the running screen.
+class KelReaderObserver {
+  public:
+    virtual ~KelReaderObserver() = default;
+    virtual void onElement(const std::string& file, const XMLElement* element) = 0;
+    // `found` is false when the file is missing or empty (or not XML: then `error` says why).
+    virtual void onFile(const std::string& path, bool found, const std::string& error) = 0;
+    // After read(path): the root it produced (null when nothing), and whether it was read from inside
+    // another layout (a nested <KelReader> element).
+    virtual void onRead(const std::string& /*path*/, engine::Ref* /*root*/, bool /*nested*/) {}
+};
+
 // Reads one layout file (XML, ".kel") into a tree of engine objects, recording the named and tagged
 // objects, the controller classes, properties and lists that the layout names. Lives as long as the tree
 // it built: the tree's clean-up node holds it.
@@ -103,6 +117,10 @@ class KelReader : public engine::Ref {
 
     // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+
+    // Observers of every reader of the process (nested readers included), in the order added. Not owned.
+    static void addObserver(KelReaderObserver* observer);
+    static void removeObserver(KelReaderObserver* observer);
 
     // ---- nodes (KelReaderNodes.cpp) ----
     engine::Ref* parseScene(engine::Ref* parent, const XMLElement* element);

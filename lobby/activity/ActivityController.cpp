@@ -8,6 +8,7 @@
 #include "engine/ui/ListView.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/shop/ItemList.h"
@@ -15,6 +16,14 @@
 namespace kel {
 
 KEL_REGISTER_CLASS(ActivityController)
+
+namespace {
+const KelNodeNeeds kNodes("ActivityController", "", {{"listView", NodeKind::ListView}});
+const KelNodeNeeds kItemNodes("ActivityController", "layout/activity_item.kel",
+                              {{"title", NodeKind::Label},
+                               {"detail", NodeKind::Label},
+                               {"visit", NodeKind::Button}});
+}  // namespace
 
 const char* const ActivityController::kBusyTip = "请等待其他活动完成.";
 
@@ -36,7 +45,7 @@ void ActivityController::enterStage() {
     KelController::enterStage();
     engine::log("ActivityController");
     makeModal(getOwner(), m_modal);
-    if (m_reader) m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    m_listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (!m_listView) engine::log("ActivityController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::VERTICAL);
     loadActivity(true);
@@ -111,7 +120,7 @@ void ActivityController::loadActivityResult(std::vector<Activity*>& activities) 
     float height = 0;
     m_listView->removeAllItems();
     for (Activity* activity : activities) {
-        ItemList::Item item = ItemList::read("layout/activity_item.kel");
+        ItemList::Item item = ItemList::read("layout/activity_item.kel", kItemNodes);
         if (!item.root || !activity) continue;
         ItemList::setText(item, "title", activity->title);
         ItemList::setText(item, "detail", activity->description);

@@ -3,11 +3,17 @@
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Widget.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
 
 KEL_REGISTER_CLASS(ConfirmController)
+
+namespace {
+const KelNodeNeeds kNodes("ConfirmController", "",
+                          {{"msg", NodeKind::Label}, {"ok", NodeKind::Widget}, {"cancel", NodeKind::Widget}});
+}  // namespace
 
 void ConfirmController::confirm(engine::Node* parent, const std::string& text, DialogCallback callback) {
     engine::Node* root = addTextDialog(parent, "layout/confirm.kel", text);
@@ -22,7 +28,7 @@ void ConfirmController::enterStage() {
     engine::Node* root = getOwner();
     makeModal(root, m_modal);
     if (const std::string* text = dialogText(root))
-        if (engine::Label* msg = m_reader->getLabel("msg")) msg->setString(*text);
+        if (engine::Label* msg = kNodes.label(m_reader, "msg")) msg->setString(*text);
     // The callback is taken before the dialog goes, so removing it cannot invalidate the callback.
     auto closeWith = [this, root](DialogCallback ConfirmController::*which) {
         return [this, root, which](engine::Ref* sender) {
@@ -32,9 +38,9 @@ void ConfirmController::enterStage() {
             if (callback) callback(sender);
         };
     };
-    if (engine::ui::Widget* ok = m_reader->getWidget("ok"))
+    if (engine::ui::Widget* ok = kNodes.widget(m_reader, "ok"))
         ok->addClickEventListener(closeWith(&ConfirmController::m_okCallback));
-    if (engine::ui::Widget* cancel = m_reader->getWidget("cancel"))
+    if (engine::ui::Widget* cancel = kNodes.widget(m_reader, "cancel"))
         cancel->addClickEventListener(closeWith(&ConfirmController::m_cancelCallback));
 }
 

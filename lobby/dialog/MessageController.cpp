@@ -3,11 +3,16 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
 
 KEL_REGISTER_CLASS(MessageController)
+
+namespace {
+const KelNodeNeeds kNodes("MessageController", "", {{"msg", NodeKind::Label}});
+}  // namespace
 
 namespace {
 struct DialogText : engine::Ref {
@@ -54,7 +59,7 @@ void MessageController::enterStage() {
     KelController::enterStage();
     const std::string* text = dialogText(getOwner());
     if (!text || !m_reader) return;
-    if (engine::Label* msg = m_reader->getLabel("msg")) msg->setString(*text);
+    if (engine::Label* msg = kNodes.label(m_reader, "msg")) msg->setString(*text);
 }
 
 void MessageController::leaveStage() {

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/UserDefault.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 
@@ -10,15 +11,22 @@ namespace kel {
 
 KEL_REGISTER_CLASS(OptionController)
 
+namespace {
+const KelNodeNeeds kNodes("OptionController", "",
+                          {{"checkboxes", NodeKind::Node},
+                           {"music_value", NodeKind::Slider},
+                           {"effect_value", NodeKind::Slider}});
+}  // namespace
+
 void OptionController::enterStage() {
     KelController::enterStage();
     engine::log("OptionController onenter ");
     makeModal(getOwner(), m_modal);
     if (!m_reader) return;
     std::vector<engine::Node*> boxes;
-    if (engine::Node* holder = m_reader->getNode("checkboxes")) boxes = holder->getChildren();
-    m_musicSlider = dynamic_cast<engine::ui::Slider*>(m_reader->getRef("music_value"));
-    m_effectSlider = dynamic_cast<engine::ui::Slider*>(m_reader->getRef("effect_value"));
+    if (engine::Node* holder = kNodes.node(m_reader, "checkboxes")) boxes = holder->getChildren();
+    m_musicSlider = kNodes.get<engine::ui::Slider>(m_reader, "music_value", NodeKind::Slider);
+    m_effectSlider = kNodes.get<engine::ui::Slider>(m_reader, "effect_value", NodeKind::Slider);
     auto* director = KelDirector::getInstance();
     if (m_effectSlider) m_effectSlider->setPercent(director->getEffectsVolume());
     if (m_musicSlider) m_musicSlider->setPercent(director->getMusicVolume());

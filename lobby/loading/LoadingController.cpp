@@ -9,12 +9,20 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Analytics.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/StringUtil.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
 
 KEL_REGISTER_CLASS(LoadingController)
+
+namespace {
+const KelNodeNeeds kNodes("LoadingController", "",
+                          {{"androidMtcKey", NodeKind::Property},
+                           {"fitMode", NodeKind::Property},
+                           {"releaseUrl", NodeKind::Property}});
+}  // namespace
 
 namespace {
 constexpr int kHttpTimeoutSeconds = 20;
@@ -26,7 +34,7 @@ void LoadingController::enterStage() {
     http->setTimeoutForConnect(kHttpTimeoutSeconds);
     http->setTimeoutForRead(kHttpTimeoutSeconds);
 
-    auto property = [this](const char* key) { return m_reader ? m_reader->getProperty(key) : std::string(); };
+    auto property = [this](const char* key) { return kNodes.property(m_reader, key); };
     auto* analytics = engine::Analytics::getInstance();
     analytics->setDebugEnable(false);
     analytics->commitEvents(10);

@@ -4,6 +4,7 @@
 #include "engine/core/Director.h"
 #include "engine/io/UserDefault.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
@@ -14,18 +15,26 @@ namespace kel {
 
 KEL_REGISTER_CLASS(LoginAccountController)
 
+namespace {
+const KelNodeNeeds kNodes("LoginAccountController", "",
+                          {{"waiting", NodeKind::Node},
+                           {"username", NodeKind::TextField},
+                           {"password", NodeKind::TextField},
+                           {"login", NodeKind::Widget}});
+}  // namespace
+
 void LoginAccountController::enterStage() {
     KelController::enterStage();
     // The dialog takes every touch over the screen beneath it.
     makeModal(getOwner(), modal);
     username = engine::UserDefault::getInstance()->getStringForKey(LoginCredentials::kAccountUsername, "");
     password = LoginCredentials::readPassword(LoginCredentials::kAccountPassword);
-    if (m_reader) waiting = dynamic_cast<engine::Node*>(m_reader->getRef("waiting"));
+    waiting = kNodes.node(m_reader, "waiting");
     setWaiting(false);
 
-    usernameField = setUpLoginField(m_reader, "username", "输入用户名", username, false, this);
-    passwordField = setUpLoginField(m_reader, "password", "输入密码", password, true, this);
-    if (auto* login = m_reader ? dynamic_cast<engine::ui::Widget*>(m_reader->getRef("login")) : nullptr)
+    usernameField = setUpLoginField(kNodes, m_reader, "username", "输入用户名", username, false, this);
+    passwordField = setUpLoginField(kNodes, m_reader, "password", "输入密码", password, true, this);
+    if (auto* login = kNodes.widget(m_reader, "login"))
         login->addClickEventListener([this](engine::Ref*) { onLoginClicked(); });
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
@@ -18,8 +19,15 @@ namespace {
 // The second word tells the platform side what the authorisation is for.
 constexpr const char* kWeixinLoginRequest = "login kelpoker_login";
 
+const KelNodeNeeds kNodes("LoginController", "",
+                          {{"waiting", NodeKind::Node},
+                           {"guestBtn", NodeKind::Widget},
+                           {"weixinBtn", NodeKind::Widget},
+                           {"phoneBtn", NodeKind::Widget},
+                           {"nameBtn", NodeKind::Widget}});
+
 engine::ui::Widget* widget(KelReader* reader, const char* name) {
-    return reader ? dynamic_cast<engine::ui::Widget*>(reader->getRef(name)) : nullptr;
+    return kNodes.widget(reader, name);
 }
 }  // namespace
 
@@ -30,7 +38,7 @@ void LoginController::enterStage() {
     bridge->addFunction(
         "weixin_callback", [this](std::string text) { return onWeixinCallback(text); }, this);
 
-    if (m_reader) waiting = dynamic_cast<engine::Node*>(m_reader->getRef("waiting"));
+    waiting = kNodes.node(m_reader, "waiting");
     setWaiting(false);
 
     if (auto* guest = widget(m_reader, "guestBtn")) {

@@ -1,13 +1,14 @@
 #include "lobby/login/LoginFields.h"
 
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
 
-engine::ui::TextField* setUpLoginField(KelReader* reader, const char* name, const std::string& placeholder,
-                                       const std::string& text, bool password,
+engine::ui::TextField* setUpLoginField(const KelNodeNeeds& needs, KelReader* reader, const char* name,
+                                       const std::string& placeholder, const std::string& text, bool password,
                                        engine::ui::TextFieldDelegate* delegate) {
-    auto* field = reader ? dynamic_cast<engine::ui::TextField*>(reader->getRef(name)) : nullptr;
+    auto* field = needs.get<engine::ui::TextField>(reader, name, NodeKind::TextField);
     if (!field) return nullptr;
     field->setPlaceHolder(placeholder);
     field->setFontName("Courier");

@@ -9,6 +9,7 @@
 #include "engine/io/UserDefault.h"
 #include "engine/net/HttpClient.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
@@ -22,8 +23,18 @@ KEL_REGISTER_CLASS(LoginPhoneController)
 namespace {
 constexpr const char* kClockKey = "clock";
 
+const KelNodeNeeds kNodes("LoginPhoneController", "",
+                          {{"phoneTitle", NodeKind::Label},
+                           {"waiting", NodeKind::Node},
+                           {"username", NodeKind::TextField},
+                           {"password", NodeKind::TextField},
+                           {"send", NodeKind::Node},
+                           {"clockLabel", NodeKind::Label},
+                           {"clockBg", NodeKind::Node},
+                           {"login", NodeKind::Widget}});
+
 engine::Node* nodeNamed(KelReader* reader, const char* name) {
-    return reader ? dynamic_cast<engine::Node*>(reader->getRef(name)) : nullptr;
+    return kNodes.node(reader, name);
 }
 }  // namespace
 
@@ -39,12 +50,12 @@ void LoginPhoneController::enterStage() {
                  ? std::string()
                  : engine::UserDefault::getInstance()->getStringForKey(LoginCredentials::kPhoneUsername, "");
     if (bindMode && m_reader)
-        if (engine::Label* title = m_reader->getLabel("phoneTitle")) title->setString("绑定手机号");
+        if (engine::Label* title = kNodes.label(m_reader, "phoneTitle")) title->setString("绑定手机号");
     waiting = nodeNamed(m_reader, "waiting");
     setWaiting(false);
 
-    mobileField = setUpLoginField(m_reader, "username", "输入手机号", mobile, false, this);
-    codeField = setUpLoginField(m_reader, "password", "输入验证码", vcode, false, this);
+    mobileField = setUpLoginField(kNodes, m_reader, "username", "输入手机号", mobile, false, this);
+    codeField = setUpLoginField(kNodes, m_reader, "password", "输入验证码", vcode, false, this);
 
     send = nodeNamed(m_reader, "send");
     if (auto* button = dynamic_cast<engine::ui::Widget*>(send.get()))

@@ -10,12 +10,26 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widget.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/main/LobbyList.h"
 
 namespace kel {
 
 KEL_REGISTER_CLASS(BottomController)
+
+namespace {
+const KelNodeNeeds kNodes("BottomController", "",
+                          {{"nicknameLabel", NodeKind::Label},
+                           {"scoreLabel", NodeKind::Label},
+                           {"scoreBtn", NodeKind::Widget},
+                           {"versionLabel", NodeKind::Label},
+                           {"weChatServiceBtn", NodeKind::Node},
+                           {"recommendBtn", NodeKind::Widget},
+                           {"hasWeChatService", NodeKind::Property, true},
+                           {"hasRecommendBtn", NodeKind::Property, true},
+                           {"avatar", NodeKind::Sprite}});
+}  // namespace
 
 namespace {
 int32_t chips() {
@@ -40,26 +54,26 @@ void BottomController::enterStage() {
             },
             this);
     if (!m_reader) return;
-    nicknameLabel = m_reader->getLabel("nicknameLabel");
+    nicknameLabel = kNodes.label(m_reader, "nicknameLabel");
     if (nicknameLabel) nicknameLabel->setString(data->getUser()->realName);
     engine::NotificationCenter::getInstance()->addObserver(this, &BottomController::refreshData,
                                                            "refreshData");
-    scoreLabel = m_reader->getLabel("scoreLabel");
+    scoreLabel = kNodes.label(m_reader, "scoreLabel");
     shownScore = chips();
     if (scoreLabel) scoreLabel->setString(std::to_string(shownScore));
     onUserAvatar(false);
     placeServiceButtons();
-    if (engine::ui::Widget* score = m_reader->getWidget("scoreBtn"))
+    if (engine::ui::Widget* score = kNodes.widget(m_reader, "scoreBtn"))
         score->addClickEventListener([this](engine::Ref*) {
             bool shop = engine::UserDefault::getInstance()->getBoolForKey("show_charge", true);
             KelDirector::getInstance()->addNode(screenRoot(),
                                                 shop ? "layout/charge.kel" : "layout/activity.kel", nullptr);
         });
-    if (engine::ui::Widget* recommend = m_reader->getWidget("recommendBtn"))
+    if (engine::ui::Widget* recommend = kNodes.widget(m_reader, "recommendBtn"))
         recommend->addClickEventListener([this](engine::Ref*) {
             KelDirector::getInstance()->addNode(screenRoot(), "layout/recommend.kel", nullptr);
         });
-    if (engine::Label* version = m_reader->getLabel("versionLabel"))
+    if (engine::Label* version = kNodes.label(m_reader, "versionLabel"))
         version->setString("版本:" + engine::Application::getVersion());
 }
 
@@ -72,11 +86,11 @@ engine::Node* BottomController::screenRoot() const {
 
 void BottomController::placeServiceButtons() {
     auto* settings = engine::UserDefault::getInstance();
-    engine::Node* weChat = m_reader->getNode("weChatServiceBtn");
-    engine::Node* recommend = m_reader->getNode("recommendBtn");
-    if (m_reader->getPropertyBoolean("hasWeChatService") && weChat)
+    engine::Node* weChat = kNodes.node(m_reader, "weChatServiceBtn");
+    engine::Node* recommend = kNodes.node(m_reader, "recommendBtn");
+    if (kNodes.propertyBoolean(m_reader, "hasWeChatService") && weChat)
         weChat->setVisible(settings->getBoolForKey("show_wechatservice", true));
-    if (m_reader->getPropertyBoolean("hasRecommendBtn") && recommend) {
+    if (kNodes.propertyBoolean(m_reader, "hasRecommendBtn") && recommend) {
         recommend->setVisible(settings->getBoolForKey("show_recommend", true));
         if (weChat && weChat->isVisible() && !recommend->isVisible())
             weChat->setPosition(recommend->getPosition());
@@ -99,7 +113,7 @@ void BottomController::refreshData(engine::Ref*) {
 }
 
 void BottomController::onUserAvatar(bool refresh) {
-    engine::Sprite* avatar = m_reader ? m_reader->getSprite("avatar") : nullptr;
+    engine::Sprite* avatar = kNodes.sprite(m_reader, "avatar");
     if (!avatar) return;
     const std::string& path = KelManager::getInstance()->getUser()->avatar;
     if (refresh) {

@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/ConfirmController.h"
@@ -24,6 +25,31 @@
 namespace kel {
 
 KEL_REGISTER_CLASS(MainController)
+
+namespace {
+const KelNodeNeeds kNodes("MainController", "",
+                          {{"waitLayer", NodeKind::Node},
+                           {"rankList", NodeKind::ListView},
+                           {"noticeBoard", NodeKind::Node},
+                           {"noticeLabel", NodeKind::Label},
+                           {"exitButton", NodeKind::Widget},
+                           {"profileBtn", NodeKind::Widget},
+                           {"rank1", NodeKind::Widget},
+                           {"rank2", NodeKind::Widget},
+                           {"rank3", NodeKind::Widget},
+                           {"rankNode", NodeKind::Node},
+                           {"noticeNode", NodeKind::Node}});
+// The rows of the message list and of the ranking.
+const KelNodeNeeds kMessageRowNodes("MainController", "layout/msgitem.kel",
+                                    {{"btn", NodeKind::Widget}, {"content", NodeKind::Label}});
+const KelNodeNeeds kRankRowNodes("MainController", "layout/rank_item.kel",
+                                 {{"rankNum", NodeKind::Label},
+                                  {"nameLabel", NodeKind::Label},
+                                  {"scoreLabel", NodeKind::Label},
+                                  {"hasCrown", NodeKind::Property, true},
+                                  {"rankTop", NodeKind::Sprite},
+                                  {"avatar", NodeKind::Sprite}});
+}  // namespace
 
 namespace {
 const char* const kScrollKey = "notice";
@@ -48,15 +74,15 @@ void MainController::enterStage() {
     if (!m_reader) return;
     dataShown = false;
 
-    waitLayer = m_reader->getNode("waitLayer");
+    waitLayer = kNodes.node(m_reader, "waitLayer");
     if (waitLayer) waitLayer->setVisible(false);
-    rankList = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("rankList"));
+    rankList = kNodes.get<engine::ui::ListView>(m_reader, "rankList", NodeKind::ListView);
     setUpVerticalList(rankList);
-    noticeBoard = m_reader->getNode("noticeBoard");
-    noticeLabel = m_reader->getLabel("noticeLabel");
-    if (engine::ui::Widget* exit = m_reader->getWidget("exitButton"))
+    noticeBoard = kNodes.node(m_reader, "noticeBoard");
+    noticeLabel = kNodes.label(m_reader, "noticeLabel");
+    if (engine::ui::Widget* exit = kNodes.widget(m_reader, "exitButton"))
         exit->addClickEventListener([this](engine::Ref*) { onExitClicked(); });
-    if (engine::ui::Widget* profile = m_reader->getWidget("profileBtn"))
+    if (engine::ui::Widget* profile = kNodes.widget(m_reader, "profileBtn"))
         profile->addClickEventListener([this](engine::Ref*) {
             KelDirector::getInstance()->addNode(getOwner(), "layout/user.kel", nullptr);
         });
@@ -95,11 +121,11 @@ void MainController::onExitClicked() {
 void MainController::onDataOK() {
     if (!m_reader || dataShown) return;
     dataShown = true;
-    rank1 = m_reader->getWidget("rank1");
-    rank2 = m_reader->getWidget("rank2");
-    rank3 = m_reader->getWidget("rank3");
-    rankNode = m_reader->getNode("rankNode");
-    noticeNode = m_reader->getNode("noticeNode");
+    rank1 = kNodes.widget(m_reader, "rank1");
+    rank2 = kNodes.widget(m_reader, "rank2");
+    rank3 = kNodes.widget(m_reader, "rank3");
+    rankNode = kNodes.node(m_reader, "rankNode");
+    noticeNode = kNodes.node(m_reader, "noticeNode");
 
     if (engine::UserDefault::getInstance()->getBoolForKey("show_rank", false)) {
         if (rankNode) rankNode->setVisible(true);
@@ -142,8 +168,8 @@ void MainController::showNotices() {
             KelReader* reader = KelReader::create();
             auto* row = dynamic_cast<engine::Node*>(reader->read(nullptr, "layout/msgitem.kel"));
             if (!row) continue;
-            auto* btn = reader->getWidget("btn");
-            engine::Label* content = reader->getLabel("content");
+            auto* btn = kMessageRowNodes.widget(reader, "btn");
+            engine::Label* content = kMessageRowNodes.label(reader, "content");
             std::string text = notice->content;
             if (!notice->action.empty()) {
                 text += "→点击查看";
@@ -246,13 +272,14 @@ void MainController::showRank(const std::vector<ScoreRank>& list) {
         KelReader* reader = KelReader::create();
         auto* row = dynamic_cast<engine::Node*>(reader->read(nullptr, "layout/rank_item.kel"));
         if (!row) continue;
-        if (engine::Label* num = reader->getLabel("rankNum")) num->setString(std::to_string(i + 1));
-        if (engine::Label* name = reader->getLabel("nameLabel"))
+        if (engine::Label* num = kRankRowNodes.label(reader, "rankNum"))
+            num->setString(std::to_string(i + 1));
+        if (engine::Label* name = kRankRowNodes.label(reader, "nameLabel"))
             name->setString(entry.name.empty() ? "未知" : entry.name);
-        if (engine::Label* score = reader->getLabel("scoreLabel"))
+        if (engine::Label* score = kRankRowNodes.label(reader, "scoreLabel"))
             score->setString(std::to_string(static_cast<int32_t>(entry.score)));
-        if (reader->getPropertyBoolean("hasCrown"))
-            if (engine::Sprite* crown = reader->getSprite("rankTop")) {
+        if (kRankRowNodes.propertyBoolean(reader, "hasCrown"))
+            if (engine::Sprite* crown = kRankRowNodes.sprite(reader, "rankTop")) {
                 crown->setVisible(i < 3);
                 if (i < 3) showFrame(crown, engine::stringFormat("icon_rank%zu.png", i + 1));
             }
@@ -261,7 +288,7 @@ void MainController::showRank(const std::vector<ScoreRank>& list) {
         if (!entry.avatar.empty()) {
             // The row may be gone (a new list, another tab, the screen left) before the file arrives;
             // the weak handle then reads null and the picture is dropped.
-            engine::WeakPtr<engine::Sprite> avatar(reader->getSprite("avatar"));
+            engine::WeakPtr<engine::Sprite> avatar(kRankRowNodes.sprite(reader, "avatar"));
             KelDirector::getInstance()->downloadFile(
                 entry.avatar,
                 [avatar](const std::string& path) {

@@ -7,6 +7,7 @@
 #include "engine/event/NotificationCenter.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/ConfirmController.h"
 #include "lobby/dialog/MessageController.h"
@@ -16,6 +17,15 @@ namespace kel {
 
 KEL_REGISTER_CLASS(ChargeController)
 
+namespace {
+const KelNodeNeeds kNodes("ChargeController", "",
+                          {{"listView", NodeKind::ListView}, {"close", NodeKind::Widget}});
+const KelNodeNeeds kItemNodes("ChargeController", "layout/charge_item.kel",
+                              {{"title", NodeKind::Label},
+                               {"detail", NodeKind::Label},
+                               {"visit", NodeKind::Button}});
+}  // namespace
+
 const char* const ChargeController::kCloseQuestion = "支付过程还没有完全结束,确认退出?";
 
 void ChargeController::enterStage() {
@@ -23,10 +33,10 @@ void ChargeController::enterStage() {
     // Over the lobby: a tap beside the panel must not press the lobby's buttons.
     makeModal(getOwner(), m_modal);
     if (!m_reader) return;
-    m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    m_listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (!m_listView) engine::log("ChargeController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::VERTICAL);
-    if (engine::ui::Widget* close = m_reader->getWidget("close"))
+    if (engine::ui::Widget* close = kNodes.widget(m_reader, "close"))
         close->addClickEventListener([this](engine::Ref*) { onClose(); });
     loadCharge();
     m_functions.add("iap_exit", [this](std::string) {
@@ -82,7 +92,7 @@ void ChargeController::loadChargeResult(std::vector<Product*>& products) {
     float height = 0;
     m_listView->removeAllItems();
     for (Product* product : products) {
-        ItemList::Item item = ItemList::read("layout/charge_item.kel");
+        ItemList::Item item = ItemList::read("layout/charge_item.kel", kItemNodes);
         if (!item.root || !product) continue;
         ItemList::setText(item, "title", product->title);
         ItemList::setText(item, "detail", product->description);

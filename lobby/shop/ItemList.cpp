@@ -4,6 +4,7 @@
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/TextBMFont.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
@@ -19,8 +20,9 @@ void setUp(engine::ui::ListView* list, engine::ui::ScrollView::Direction directi
                          : engine::ui::ListView::Gravity::CENTER_VERTICAL);
 }
 
-Item read(const std::string& path) {
+Item read(const std::string& path, const KelNodeNeeds& needs) {
     Item item;
+    item.needs = &needs;
     KelReader* reader = KelReader::create();
     auto* root = dynamic_cast<engine::Node*>(reader->read(nullptr, path));
     if (!root) {
@@ -33,12 +35,14 @@ Item read(const std::string& path) {
 }
 
 bool setText(const Item& item, const std::string& name, const std::string& text) {
-    if (!item.reader) return false;
-    if (engine::Label* label = item.reader->getLabel(name)) {
-        label->setString(text);
-        return true;
-    }
-    if (auto* bm = dynamic_cast<engine::ui::TextBMFont*>(item.reader->getWidget(name))) {
+    if (!item.reader || !item.needs) return false;
+    const NodeNeed* need = item.needs->need(name);
+    if (need && need->kind == NodeKind::Label) {
+        if (engine::Label* label = item.needs->label(item.reader, name)) {
+            label->setString(text);
+            return true;
+        }
+    } else if (auto* bm = dynamic_cast<engine::ui::TextBMFont*>(item.needs->widget(item.reader, name))) {
         bm->setString(text);
         return true;
     }
@@ -47,7 +51,8 @@ bool setText(const Item& item, const std::string& name, const std::string& text)
 }
 
 bool onVisit(const Item& item, const std::string& name, void* userData, std::function<void(void*)> onClick) {
-    auto* button = item.reader ? dynamic_cast<engine::ui::Button*>(item.reader->getWidget(name)) : nullptr;
+    auto* button =
+        item.needs ? item.needs->get<engine::ui::Button>(item.reader, name, NodeKind::Button) : nullptr;
     if (!button) {
         engine::log("item has no button %s", name.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include "engine/event/NotificationCenter.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/shop/ItemList.h"
@@ -15,12 +16,21 @@ namespace kel {
 
 KEL_REGISTER_CLASS(ZoneMatchController)
 
+namespace {
+const KelNodeNeeds kNodes("ZoneMatchController", "", {{"listView", NodeKind::ListView}});
+// Every part of a match row is optional: a row shows what its layout has.
+const KelNodeNeeds kItemNodes("ZoneMatchController", "layout/zonematch_item.kel",
+                              {{"title", NodeKind::Label, true},
+                               {"detail", NodeKind::Label, true},
+                               {"visit", NodeKind::Button, true}});
+}  // namespace
+
 void ZoneMatchController::enterStage() {
     KelController::enterStage();
     // Over the lobby: a tap beside the panel must not press the lobby's buttons.
     makeModal(getOwner(), m_modal);
     if (!m_reader) return;
-    m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    m_listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (!m_listView) engine::log("ZoneMatchController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::VERTICAL);
     if (m_listView) m_listView->setInnerContainerSize(engine::Size(810, 60000));
@@ -67,12 +77,12 @@ void ZoneMatchController::loadZoneMatchResult(std::vector<Product*>& products) {
     m_listView->setInnerContainerSize(engine::Size(810, 125.0f * float(products.size())));
     m_listView->removeAllItems();
     for (Product* product : products) {
-        ItemList::Item item = ItemList::read("layout/zonematch_item.kel");
+        ItemList::Item item = ItemList::read("layout/zonematch_item.kel", kItemNodes);
         if (!item.root || !product) continue;
         // The items show their product and buy it, as the shop's do. Names the layout lacks stay as drawn.
-        if (item.reader->getRef("title")) ItemList::setText(item, "title", product->title);
-        if (item.reader->getRef("detail")) ItemList::setText(item, "detail", product->description);
-        if (item.reader->getRef("visit"))
+        if (kItemNodes.node(item.reader, "title")) ItemList::setText(item, "title", product->title);
+        if (kItemNodes.node(item.reader, "detail")) ItemList::setText(item, "detail", product->description);
+        if (kItemNodes.node(item.reader, "visit"))
             ItemList::onVisit(item, "visit", product,
                               [this](void* p) { onZoneMatchClicked(static_cast<Product*>(p)); });
         m_listView->pushBackCustomItem(item.root);

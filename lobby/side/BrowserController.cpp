@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/ui/WebView.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 
@@ -9,11 +10,19 @@ namespace kel {
 
 KEL_REGISTER_CLASS(BrowserController)
 
+namespace {
+const KelNodeNeeds kNodes("BrowserController", "",
+                          {{"webView", NodeKind::Widget},
+                           {"retrunBtn", NodeKind::Widget},
+                           {"forwardBtn", NodeKind::Widget},
+                           {"refreshBtn", NodeKind::Widget}});
+}  // namespace
+
 void BrowserController::enterStage() {
     KelController::enterStage();
     makeModal(getOwner(), m_modal);
     if (!m_reader) return;
-    auto* webView = dynamic_cast<engine::ui::WebView*>(m_reader->getWidget("webView"));
+    auto* webView = kNodes.get<engine::ui::WebView>(m_reader, "webView", NodeKind::Widget);
     if (!webView) {
         engine::log("BrowserController: the layout has no web view webView");
         return;
@@ -23,9 +32,9 @@ void BrowserController::enterStage() {
         engine::log("webview load url %s %p", address->c_str(), static_cast<const void*>(address->c_str()));
         webView->loadURL(*address);
     }
-    engine::ui::Widget* back = m_reader->getWidget("retrunBtn");
-    engine::ui::Widget* forward = m_reader->getWidget("forwardBtn");
-    engine::ui::Widget* refresh = m_reader->getWidget("refreshBtn");
+    engine::ui::Widget* back = kNodes.widget(m_reader, "retrunBtn");
+    engine::ui::Widget* forward = kNodes.widget(m_reader, "forwardBtn");
+    engine::ui::Widget* refresh = kNodes.widget(m_reader, "refreshBtn");
     // The buttons and the web view live in the same layout, so each holds the others as long as it lives.
     auto update = [webView, back, forward] {
         if (back) back->setEnabled(webView->canGoBack());

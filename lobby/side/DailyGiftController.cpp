@@ -8,12 +8,32 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widget.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 
 namespace kel {
 
 KEL_REGISTER_CLASS(DailyGiftController)
+
+namespace {
+const KelNodeNeeds kNodes("DailyGiftController", "",
+                          {{"dayGoldNum1", NodeKind::Label},
+                           {"dayChoose1", NodeKind::Sprite},
+                           {"dayGoldNum2", NodeKind::Label},
+                           {"dayChoose2", NodeKind::Sprite},
+                           {"dayGoldNum3", NodeKind::Label},
+                           {"dayChoose3", NodeKind::Sprite},
+                           {"dayGoldNum4", NodeKind::Label},
+                           {"dayChoose4", NodeKind::Sprite},
+                           {"dayGoldNum5", NodeKind::Label},
+                           {"dayChoose5", NodeKind::Sprite},
+                           {"dayGoldNum6", NodeKind::Label},
+                           {"dayChoose6", NodeKind::Sprite},
+                           {"dayGoldNum7", NodeKind::Label},
+                           {"dayChoose7", NodeKind::Sprite},
+                           {"onGainClicked", NodeKind::Widget}});
+}  // namespace
 
 int32_t DailyGiftController::getDayGoldNum(int32_t day) const {
     const auto& gifts = KelManager::getInstance()->dailyGifts;
@@ -35,14 +55,14 @@ void DailyGiftController::enterStage() {
     if (!m_reader) return;
     for (int32_t i = 1; i <= 7; ++i) {
         const std::string n = std::to_string(i);
-        if (engine::Label* label = m_reader->getLabel("dayGoldNum" + n))
+        if (engine::Label* label = kNodes.label(m_reader, "dayGoldNum" + n))
             label->setString(std::to_string(getDayGoldNum(i)));
-        if (engine::Sprite* mark = m_reader->getSprite("dayChoose" + n)) {
+        if (engine::Sprite* mark = kNodes.sprite(m_reader, "dayChoose" + n)) {
             mark->setVisible(m_giftDay >= i);
             if (i == m_giftDay) mark->setSpriteFrame("icon_gift_getted1.png");
         }
     }
-    if (engine::ui::Widget* gain = m_reader->getWidget("onGainClicked"))
+    if (engine::ui::Widget* gain = kNodes.widget(m_reader, "onGainClicked"))
         gain->addClickEventListener([this](engine::Ref*) { onGain(); });
 }
 

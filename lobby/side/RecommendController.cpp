@@ -7,6 +7,7 @@
 #include "engine/ui/ListView.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/shop/ItemList.h"
@@ -17,13 +18,21 @@ namespace kel {
 KEL_REGISTER_CLASS(RecommendController)
 
 namespace {
+const KelNodeNeeds kNodes("RecommendController", "", {{"listView", NodeKind::ListView}});
+const KelNodeNeeds kItemNodes("RecommendController", "layout/recommend_item.kel",
+                              {{"title", NodeKind::Label},
+                               {"icon", NodeKind::Sprite},
+                               {"visit", NodeKind::Button}});
+}  // namespace
+
+namespace {
 constexpr float kIconSize = 140;
 }
 
 void RecommendController::enterStage() {
     KelController::enterStage();
     makeModal(getOwner(), m_modal);
-    if (m_reader) m_listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    m_listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (!m_listView) engine::log("RecommendController: the layout has no list view listView");
     ItemList::setUp(m_listView, engine::ui::ScrollView::Direction::HORIZONTAL);
     if (m_listView) m_listView->removeAllItems();
@@ -51,7 +60,7 @@ void RecommendController::loadRecommendResult(rapidjson::Document& document) {
     float width = 0;
     if (document.IsArray()) {
         for (const auto& e : document.GetArray()) {
-            ItemList::Item item = ItemList::read("layout/recommend_item.kel");
+            ItemList::Item item = ItemList::read("layout/recommend_item.kel", kItemNodes);
             if (!item.root) continue;
             auto* app = new App();
             app->autorelease();
@@ -61,7 +70,7 @@ void RecommendController::loadRecommendResult(rapidjson::Document& document) {
             auto id = e.IsObject() ? e.FindMember("id") : e.MemberEnd();
             app->id = e.IsObject() && id != e.MemberEnd() && id->value.IsInt() ? id->value.GetInt() : 0;
             ItemList::setText(item, "title", app->title);
-            engine::Sprite* icon = item.reader->getSprite("icon");
+            engine::Sprite* icon = kItemNodes.sprite(item.reader, "icon");
             if (icon && !app->icon.empty()) {
                 if (app->icon.rfind("http://", 0) == 0 || app->icon.rfind("/", 0) == 0)
                     KelDirector::getInstance()->downloadSprite(app->icon, icon,
@@ -74,7 +83,7 @@ void RecommendController::loadRecommendResult(rapidjson::Document& document) {
                     icon->setScaleY(kIconSize / s.height);
                 }
             }
-            if (auto* visit = dynamic_cast<engine::ui::Button*>(item.reader->getWidget("visit"))) {
+            if (auto* visit = kItemNodes.get<engine::ui::Button>(item.reader, "visit", NodeKind::Button)) {
                 visit->setUserObject(app);  // the button owns the record
                 ItemList::onVisit(item, "visit", app,
                                   [this](void* a) { onRecommendClicked(static_cast<App*>(a)); });

@@ -13,6 +13,7 @@
 #include "engine/ui/TextField.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/ConfirmController.h"
@@ -24,6 +25,29 @@
 namespace kel {
 
 KEL_REGISTER_CLASS(UserController)
+
+namespace {
+const KelNodeNeeds kNodes("UserController", "",
+                          {{"userInfoTab", NodeKind::Widget}, {"userFortuneTab", NodeKind::Widget},
+                           {"userInfoNode", NodeKind::Node},  {"userFortuneNode", NodeKind::Node},
+                           {"girl", NodeKind::Widget},        {"boy", NodeKind::Widget},
+                           {"avatar", NodeKind::Sprite},      {"editname", NodeKind::TextField},
+                           {"submit", NodeKind::Widget},      {"scoreLabel", NodeKind::Label},
+                           {"levelLabel", NodeKind::Label},   {"winLabel", NodeKind::Label},
+                           {"runLabel", NodeKind::Label},     {"userIDLabel", NodeKind::Label},
+                           {"exit", NodeKind::Widget},        {"weixin", NodeKind::Widget},
+                           {"phone", NodeKind::Widget},       {"loading", NodeKind::Node},
+                           {"listView", NodeKind::ListView},  {"page", NodeKind::Label},
+                           {"lastBtn", NodeKind::Widget},     {"nextBtn", NodeKind::Widget},
+                           {"genderGirl", NodeKind::Node},    {"genderBoy", NodeKind::Node}});
+// The rows of the score list.
+const KelNodeNeeds kRowNodes("UserController", "layout/user_item.kel",
+                             {{"name", NodeKind::Label},
+                              {"value", NodeKind::Label},
+                              {"time", NodeKind::Label},
+                              {"color1", NodeKind::Node},
+                              {"color2", NodeKind::Node}});
+}  // namespace
 
 namespace {
 constexpr int32_t kWeChat = 8;
@@ -55,10 +79,10 @@ void UserController::enterStage() {
     KelManager* data = KelManager::getInstance();
     User* user = data->getUser();
 
-    userInfoTab = m_reader->getWidget("userInfoTab");
-    userFortuneTab = m_reader->getWidget("userFortuneTab");
-    userInfoNode = m_reader->getNode("userInfoNode");
-    userFortuneNode = m_reader->getNode("userFortuneNode");
+    userInfoTab = kNodes.widget(m_reader, "userInfoTab");
+    userFortuneTab = kNodes.widget(m_reader, "userFortuneTab");
+    userInfoNode = kNodes.node(m_reader, "userInfoNode");
+    userFortuneNode = kNodes.node(m_reader, "userFortuneNode");
     selectTab(true);
     if (userInfoTab) userInfoTab->addClickEventListener([this](engine::Ref*) { selectTab(true); });
     if (userFortuneTab)
@@ -72,15 +96,15 @@ void UserController::enterStage() {
     setGenderMarks(user->gender);
     const std::pair<const char*, int32_t> genders[] = {{"girl", 1}, {"boy", 0}};
     for (const auto& choice : genders)
-        if (engine::ui::Widget* button = m_reader->getWidget(choice.first))
+        if (engine::ui::Widget* button = kNodes.widget(m_reader, choice.first))
             button->addClickEventListener([this, choice](engine::Ref*) {
                 setGenderMarks(choice.second);
                 postUserGender(choice.second);
                 if (KelManager::getInstance()->getUser()->avatar.empty())
-                    showFrame(m_reader->getSprite("avatar"), genderPortrait(choice.second));
+                    showFrame(kNodes.sprite(m_reader, "avatar"), genderPortrait(choice.second));
             });
 
-    auto* editname = dynamic_cast<engine::ui::TextField*>(m_reader->getWidget("editname"));
+    auto* editname = kNodes.get<engine::ui::TextField>(m_reader, "editname", NodeKind::TextField);
     if (editname) {
         editname->setPlaceHolder("昵称");
         editname->setFontName("Courier");
@@ -90,7 +114,7 @@ void UserController::enterStage() {
             if (type == engine::ui::TextField::EventType::ATTACH_WITH_IME) editname->setString("");
         });
     }
-    submit = m_reader->getWidget("submit");
+    submit = kNodes.widget(m_reader, "submit");
     if (submit)
         submit->addClickEventListener([this, editname](engine::Ref*) {
             std::string text = editname ? editname->getString() : "";
@@ -98,15 +122,15 @@ void UserController::enterStage() {
             postUserRealName(text);
         });
 
-    setText(m_reader->getLabel("scoreLabel"), std::to_string(static_cast<int32_t>(user->score)));
-    setText(m_reader->getLabel("levelLabel"), user->levelName);
+    setText(kNodes.label(m_reader, "scoreLabel"), std::to_string(static_cast<int32_t>(user->score)));
+    setText(kNodes.label(m_reader, "levelLabel"), user->levelName);
     engine::log("total==%d win==%d run==%d", static_cast<int>(user->count3), static_cast<int>(user->count1),
                 static_cast<int>(user->count2));
-    setText(m_reader->getLabel("winLabel"), rateText(user->count1, user->count3));
-    setText(m_reader->getLabel("runLabel"), rateText(user->count2, user->count3));
-    setText(m_reader->getLabel("userIDLabel"), std::to_string(user->id));
+    setText(kNodes.label(m_reader, "winLabel"), rateText(user->count1, user->count3));
+    setText(kNodes.label(m_reader, "runLabel"), rateText(user->count2, user->count3));
+    setText(kNodes.label(m_reader, "userIDLabel"), std::to_string(user->id));
 
-    if (engine::ui::Widget* exit = m_reader->getWidget("exit"))
+    if (engine::ui::Widget* exit = kNodes.widget(m_reader, "exit"))
         exit->addClickEventListener([this](engine::Ref*) {
             if (KelManager::getInstance()->getUser()->type != 10) {
                 postLogout();
@@ -130,7 +154,7 @@ void UserController::enterStage() {
             return std::string();
         },
         this);
-    weixin = m_reader->getWidget("weixin");
+    weixin = kNodes.widget(m_reader, "weixin");
     if (weixin) {
         weixin->setVisible(weixinInstalled);
         weixin->addClickEventListener([](engine::Ref*) {
@@ -138,7 +162,7 @@ void UserController::enterStage() {
                 fn::FunctionFactory::getInstance()->invoke("weixin", "login bind");
         });
     }
-    phone = m_reader->getWidget("phone");
+    phone = kNodes.widget(m_reader, "phone");
     if (phone) {
         phone->setVisible(true);
         phone->addClickEventListener([this](engine::Ref*) {
@@ -150,12 +174,12 @@ void UserController::enterStage() {
                                                            "refreshUserBinds");
     loadUserBinds();
 
-    loading = m_reader->getNode("loading");
-    listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    loading = kNodes.node(m_reader, "loading");
+    listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     setUpVerticalList(listView);
-    page = m_reader->getLabel("page");
-    lastBtn = m_reader->getWidget("lastBtn");
-    nextBtn = m_reader->getWidget("nextBtn");
+    page = kNodes.label(m_reader, "page");
+    lastBtn = kNodes.widget(m_reader, "lastBtn");
+    nextBtn = kNodes.widget(m_reader, "nextBtn");
     setVisible(lastBtn, false);
     setVisible(nextBtn, false);
     if (lastBtn)
@@ -182,7 +206,7 @@ void UserController::selectTab(bool info) {
 }
 
 void UserController::showPortrait() {
-    engine::Sprite* avatar = m_reader->getSprite("avatar");
+    engine::Sprite* avatar = kNodes.sprite(m_reader, "avatar");
     if (!avatar) return;
     const User* user = KelManager::getInstance()->getUser();
     const std::string& path = user->avatar;
@@ -196,8 +220,8 @@ void UserController::showPortrait() {
 }
 
 void UserController::setGenderMarks(int32_t gender) {
-    setVisible(m_reader->getNode("genderGirl"), gender == 1);
-    setVisible(m_reader->getNode("genderBoy"), gender != 1);
+    setVisible(kNodes.node(m_reader, "genderGirl"), gender == 1);
+    setVisible(kNodes.node(m_reader, "genderBoy"), gender != 1);
 }
 
 void UserController::refreshUserBindBtns(engine::Ref*) {
@@ -309,12 +333,12 @@ void UserController::loadUserScoresResult(rapidjson::Document& document) {
         KelReader* reader = KelReader::create();
         auto* row = dynamic_cast<engine::Node*>(reader->read(nullptr, "layout/user_item.kel"));
         if (!row) continue;
-        engine::Label* nameLabel = reader->getLabel("name");
-        engine::Label* valueLabel = reader->getLabel("value");
-        setText(reader->getLabel("time"), time);
+        engine::Label* nameLabel = kRowNodes.label(reader, "name");
+        engine::Label* valueLabel = kRowNodes.label(reader, "value");
+        setText(kRowNodes.label(reader, "time"), time);
         setText(nameLabel, name);
         setText(valueLabel, std::to_string(value));
-        if (engine::Node* colour = reader->getNode(value >= 0 ? "color1" : "color2")) {
+        if (engine::Node* colour = kRowNodes.node(reader, value >= 0 ? "color1" : "color2")) {
             if (nameLabel) nameLabel->setColor(colour->getColor());
             if (valueLabel) valueLabel->setColor(colour->getColor());
         }

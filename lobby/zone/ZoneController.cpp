@@ -6,6 +6,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ListView.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/main/LobbyList.h"
 
@@ -13,20 +14,27 @@ namespace kel {
 
 KEL_REGISTER_CLASS(ZoneController)
 
+namespace {
+const KelNodeNeeds kNodes("ZoneController", "",
+                          {{"titlesData", NodeKind::List},
+                           {"zoneTitle", NodeKind::Sprite},
+                           {"listView", NodeKind::ListView}});
+}  // namespace
+
 void ZoneController::enterStage() {
     KelController::enterStage();
     zoneType = engine::UserDefault::getInstance()->getIntegerForKey("zone_type", 1);
     if (!m_reader) return;
-    std::vector<std::string> titles = m_reader->getList("titlesData");
+    std::vector<std::string> titles = kNodes.list(m_reader, "titlesData");
     for (const std::string& title : titles)
         engine::log("list value %s", title.c_str());
     if (zoneType >= 1 && zoneType <= static_cast<int32_t>(titles.size()))
-        showFrame(m_reader->getSprite("zoneTitle"), titles[static_cast<size_t>(zoneType - 1)]);
+        showFrame(kNodes.sprite(m_reader, "zoneTitle"), titles[static_cast<size_t>(zoneType - 1)]);
     initListView();
 }
 
 void ZoneController::initListView() {
-    auto* list = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+    auto* list = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
     if (!list) return;
     list->setScrollBarEnabled(false);
     list->setDirection(engine::ui::ScrollView::Direction::HORIZONTAL);

@@ -6,6 +6,7 @@
 #include "engine/ui/ListView.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
+#include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
 #include "lobby/dialog/MessageController.h"
@@ -15,6 +16,20 @@
 namespace kel {
 
 KEL_REGISTER_CLASS(ZoneFriendController)
+
+namespace {
+const KelNodeNeeds kNodes("ZoneFriendController", "",
+                          {{"listView", NodeKind::ListView},
+                           {"create", NodeKind::Widget},
+                           {"weixin_gamename", NodeKind::Property},
+                           {"weixin_gameurl", NodeKind::Property}});
+// The rows of the room list.
+const KelNodeNeeds kRowNodes("ZoneFriendController", "layout/zonefriend_item.kel",
+                             {{"title", NodeKind::Label},
+                              {"detail", NodeKind::Label},
+                              {"invite", NodeKind::Widget},
+                              {"join", NodeKind::Widget}});
+}  // namespace
 
 namespace {
 // Keeps a row's room record for as long as the row exists; its buttons point at it.
@@ -32,9 +47,9 @@ void ZoneFriendController::enterStage() {
     auto* bridge = fn::FunctionFactory::getInstance();
     weixinInstalled = bridge->invoke("weixin", "checkInstalled") == "true";
     if (m_reader) {
-        listView = dynamic_cast<engine::ui::ListView*>(m_reader->getWidget("listView"));
+        listView = kNodes.get<engine::ui::ListView>(m_reader, "listView", NodeKind::ListView);
         setUpVerticalList(listView);
-        if (engine::ui::Widget* create = m_reader->getWidget("create"))
+        if (engine::ui::Widget* create = kNodes.widget(m_reader, "create"))
             create->addClickEventListener([this](engine::Ref*) { postCreateRoom(); });
     }
     loadZoneFriend();
@@ -80,11 +95,11 @@ void ZoneFriendController::loadZoneFriendResult(rapidjson::Document& document) {
             if (!row) continue;
             row->setUserObject(holder);
             listView->pushBackCustomItem(row);
-            if (engine::Label* title = reader->getLabel("title"))
+            if (engine::Label* title = kRowNodes.label(reader, "title"))
                 title->setString("房间编号:" + std::to_string(room->id));
-            if (engine::Label* detail = reader->getLabel("detail"))
+            if (engine::Label* detail = kRowNodes.label(reader, "detail"))
                 detail->setString("房间人数:" + std::to_string(room->members));
-            if (engine::ui::Widget* invite = reader->getWidget("invite")) {
+            if (engine::ui::Widget* invite = kRowNodes.widget(reader, "invite")) {
                 invite->setVisible(weixinInstalled);
                 invite->setUserData(room);
                 invite->addClickEventListener([this, room](engine::Ref*) {
@@ -92,7 +107,7 @@ void ZoneFriendController::loadZoneFriendResult(rapidjson::Document& document) {
                     onInviteClicked(*room);
                 });
             }
-            if (engine::ui::Widget* join = reader->getWidget("join")) {
+            if (engine::ui::Widget* join = kRowNodes.widget(reader, "join")) {
                 join->setUserData(room);
                 join->addClickEventListener([this, room](engine::Ref*) {
                     engine::log("join");
@@ -124,8 +139,8 @@ void ZoneFriendController::postCreateRoom() {
 }
 
 void ZoneFriendController::onInviteClicked(const FriendRoom& room) {
-    std::string name = m_reader ? m_reader->getProperty("weixin_gamename") : "";
-    std::string url = m_reader ? m_reader->getProperty("weixin_gameurl") : "";
+    std::string name = kNodes.property(m_reader, "weixin_gamename");
+    std::string url = kNodes.property(m_reader, "weixin_gameurl");
     std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%s",
                                             name.c_str(), url.c_str(), std::to_string(room.id).c_str());
     engine::log("onInviteClicked text == %s", text.c_str());

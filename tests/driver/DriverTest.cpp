@@ -12,6 +12,7 @@
 #include "engine/core/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListener.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/TextField.h"
 #include "framework/KelDirector.h"
@@ -122,6 +123,53 @@ TEST_F(DriverTest, DragMovesAndWaitLogMatchesOnlyNewLines) {
         [] { engine::log("driver: marker 2"); });
     EXPECT_EQ(driver.execute("wait-log marker [0-9] 2"), "ok");
     EXPECT_EQ(driver.execute("wait 0.05"), "ok");
+}
+
+TEST_F(DriverTest, WaitVisibleTapFirstRepeatUntilAndSay) {
+    Node* hidden = HeadlessDriver::findTopmost("hiddenNode");
+    EXPECT_EQ(hidden, nullptr);
+    EXPECT_EQ(driver.execute("wait-visible hiddenNode 0.05"), "fail: hiddenNode not visible after 0 s");
+    Director::getInstance()->getScheduler()->performFunctionInMainThread(
+        [] { Director::getInstance()->getRunningScene()->getChildByName("hiddenNode")->setVisible(true); });
+    EXPECT_EQ(driver.execute("wait-visible hiddenNode 2"), "ok");
+
+    // Numbered and nested names: the first "okButton" drawn is the plain node, the second the button.
+    EXPECT_EQ(HeadlessDriver::findTopmost("okButton#2"), HeadlessDriver::findTopmost("okButton"));
+    EXPECT_NE(HeadlessDriver::findTopmost("okButton#1"), HeadlessDriver::findTopmost("okButton#2"));
+    EXPECT_EQ(HeadlessDriver::findTopmost("okButton#3"), nullptr);
+    EXPECT_EQ(HeadlessDriver::findTopmost("driverScene/panel"), HeadlessDriver::findTopmost("panel"));
+    EXPECT_EQ(HeadlessDriver::findTopmost("panel/okButton"), nullptr);
+
+    EXPECT_EQ(driver.execute("tap-first nothing okButton"), "ok okButton");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(driver.execute("tap-first nothing none"), "fail: none visible of nothing none");
+
+    // Each click logs; three logged clicks end the loop, the tap an attempt each frame.
+    auto* button = dynamic_cast<ui::Button*>(HeadlessDriver::findTopmost("okButton"));
+    button->addClickEventListener([](Ref*) { engine::log("driver: clicked"); });
+    EXPECT_EQ(driver.execute("repeat-until 3 5 clicked do tap-first nothing okButton"),
+              "ok 3 of 3 matched, tap-first done 3 times");
+    EXPECT_EQ(driver.execute("repeat-until 1 0.05 never do tap nothing"),
+              "fail: 0 of 1 matched, tap done 0 times in 0 s");
+    EXPECT_EQ(driver.execute("repeat-until 1 1 x do quit"), "fail: quit can't be repeated");
+    EXPECT_FALSE(driver.quitRequested());
+
+    HeadlessDriver::addNarrator("echo", [](const std::string& arg, const std::vector<std::string>& log) {
+        return arg + "/" + std::to_string(log.size());
+    });
+    engine::log("driver: one line for the narrator");
+    std::string said = driver.execute("say panel at {panel.x}, {{braces}, {@echo hi}");
+    EXPECT_EQ(said.rfind("panel at 100, {braces}, hi/", 0), 0u) << said;
+    EXPECT_EQ(driver.execute("say {@echo again}"), "again/0");  // only lines since the last say
+    EXPECT_EQ(driver.execute("say fail is only a word here"), "  fail is only a word here");
+    int failures = driver.failures();
+    EXPECT_EQ(driver.execute("say {nothing.x}"), "fail: no node nothing");
+    EXPECT_EQ(driver.execute("say {@nobody}"), "fail: no narrator nobody");
+    EXPECT_EQ(driver.failures(), failures + 2);
+    HeadlessDriver::addNarrator("echo", nullptr);
+    EXPECT_EQ(driver.execute("say {@driver}").find("commands, " + std::to_string(failures + 2) + " failed") !=
+                  std::string::npos,
+              true);
 }
 
 // The program with a script: one answer per command, exit status 1 because one command fails.

@@ -100,9 +100,10 @@ TEST_F(WebSocketTest, ServerEndings) {
         Recorder rec;
         WebSocket ws;
         ASSERT_TRUE(ws.init(rec, peer.url()));
-        ASSERT_TRUE(test::pumpUntil([&] { return rec.has("open"); })) << c.name;
+        // Generous bounds: a loaded machine can hold a network thread back for seconds.
+        ASSERT_TRUE(test::pumpUntil([&] { return rec.has("open"); }, std::chrono::seconds(20))) << c.name;
         c.end(peer);
-        ASSERT_TRUE(test::pumpUntil([&] { return rec.has("close"); })) << c.name;
+        ASSERT_TRUE(test::pumpUntil([&] { return rec.has("close"); }, std::chrono::seconds(20))) << c.name;
         std::vector<std::string> expected = {"open"};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(rec.events, expected) << c.name;

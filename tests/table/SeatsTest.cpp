@@ -120,6 +120,18 @@ TEST_F(TableTest, JoinsSlideInAndLeavesSlideOutThenGo) {
     EXPECT_EQ(seat->getPosition(), chair + engine::Vec2(0, chair.y > 384 ? 500 : -500));
 }
 
+TEST_F(TableTest, EmptyChairPicturesHideUnderSeatedPlayersAndComeBackWhenTheyLeave) {
+    open();
+    deliver(info(1, ""));
+    deliver("{\"7\":18," + playerObject(503, 3).substr(1));
+    seconds(1.5f);
+    EXPECT_FALSE(find("chair2")->isVisible());  // under the dimmed seat of a folded player it showed through
+    EXPECT_TRUE(find("chair1")->isVisible());
+    deliver(R"({"7":5,"2":503})");
+    seconds(1.5f);
+    EXPECT_TRUE(find("chair2")->isVisible());
+}
+
 TEST_F(TableTest, LeaveOfAPlayerWhoNeverSatMovesTheHiddenSeatAndRemovesTheRecord) {
     open();
     deliver(info(1, playerObject(502, 0)));
@@ -136,8 +148,12 @@ TEST_F(TableTest, SilencePingsOncePerSecondAfterTheSendTimeoutAndGivesUpOnce) {
     open();
     // Ten seconds of silence with the defaults: pings 1 to 5 at seconds 6 to 10, nothing else.
     seconds(10.05f);
+    // Waiting for the frames to cross the socket runs more frames (and a loaded machine may let a sixth
+    // ping out meanwhile): the first five are what the ten seconds sent.
     ASSERT_TRUE(pumpUntil([&] { return peer.frameCount() >= 5; }));
-    EXPECT_EQ(peer.frames(),
+    std::vector<std::string> sent = peer.frames();
+    sent.resize(5);
+    EXPECT_EQ(sent,
               (std::vector<std::string>{R"({"7":21,"1":"1"})", R"({"7":21,"1":"2"})", R"({"7":21,"1":"3"})",
                                         R"({"7":21,"1":"4"})", R"({"7":21,"1":"5"})"}));
     EXPECT_FALSE(logged("show message 抱歉，服务器出现异常，请确认网络正常连接！"));

@@ -25,8 +25,11 @@
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr, "usage: kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: kelview dump FILE.kel [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]\n"
+                 "       kelview render FILE.kel OUT.png [...]\n"
+                 "       kelview lint FILE.kel... [--resources DIR]... [--json] | lint --pack DIR [--json]\n"
+                 "       kelview replay FILE [--resources DIR]... [--at SECONDS] [--shot OUT.png]\n");
     return 2;
 }
 
@@ -39,9 +42,13 @@ std::string absolute(const std::string& path) {
 }  // namespace
 
 int kelviewRender(int argc, char** argv);  // RenderCommand.cpp
+int kelviewLint(int argc, char** argv);    // LintCommand.cpp
+int kelviewReplay(int argc, char** argv);  // ReplayCommand.cpp
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return kelviewRender(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "lint") == 0) return kelviewLint(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "replay") == 0) return kelviewReplay(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
     std::string file;
     std::vector<std::string> resources;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/KelNodeNeeds.h"
+
+namespace table {
+
+// The names GameNormalController looks up: in its own layout (game.kel) and in the layouts it reads or
+// places itself. Its parts live in several files (GameNormal*.cpp); the declarations live here once.
+extern const kel::KelNodeNeeds kTableNodes;       // layout/game.kel
+extern const kel::KelNodeNeeds kSeatNodes;        // layout/player.kel, through each seat's view
+extern const kel::KelNodeNeeds kPlayerInfoNodes;  // layout/playerinfo.kel
+extern const kel::KelNodeNeeds kRaiseItemNodes;   // layout/raise_item.kel
+extern const kel::KelNodeNeeds kChatTipNodes;     // layout/chattip.kel
+
+}  // namespace table
