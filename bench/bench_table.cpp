@@ -1,7 +1,7 @@
 // The poker table under a recorded six-player hand: microseconds per inbound message (parse, dispatch,
 // node updates, actions started), the cost of one mid-hand frame (update and software render at
 // 1024 x 768), and what is left over after 1,000 hands in a row (nodes, listeners, running actions,
-// resident memory). Targets: under 20 us per message; under 4 ms per frame; no growth.
+// resident memory). Targets: under 10 us per message; under 2 ms per frame; no growth.
 // BM_RecordedSession replays bench/table_session.jsonl, a session recorded against the development server
 // (kelpoker --record, driven by bench/table_session.script), frame by frame at its recorded times.
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -164,6 +165,9 @@ class GameNormalController : public kel::KelController {
     std::unique_ptr<engine::WebSocket> webSocket;
     std::vector<std::string> tabNames = {"waitTab", "actionTab", "raiseTab", "sitTab"};
     engine::WeakPtr<engine::Sprite> menuDialog;
+    // What the raise list shows: the offers (amount, all-in) and their items, in order.
+    std::vector<std::pair<int, bool>> raiseOffers;
+    std::vector<engine::WeakPtr<engine::Node>> raiseItems;
 
     TableReceiver receiver;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;

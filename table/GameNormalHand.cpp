@@ -389,35 +389,54 @@ bool GameNormalController::prepareActionTab(int mode) {
 void GameNormalController::fillRaiseList() {
     engine::ui::ListView* list = room->raiseList.get();
     if (!list) return;
-    list->removeAllItems();
-    const float height = list->getContentSize().height;
     const int myChips = Self()->chips;
     const int myBet = Self()->roundBet;
-    float width = 0;
-    engine::WeakPtr<GameNormalController> weak(this);
+    // The offers to show in order: the amount and whether it is the whole stack (the last one then).
+    std::vector<std::pair<int, bool>> offers;
     for (int offer : room->betValues) {
         if (offer <= room->callLevel - myBet) continue;
+        const bool allIn = offer >= myChips;
+        offers.emplace_back(allIn ? myChips : offer, allIn);
+        if (allIn) break;
+    }
+    // The same offers as the items on show keep those items (and the list its scroll, as a rebuild does):
+    // reading four raise items was a third of the viewer's turn message, and the offers seldom change
+    // from one turn to the next.
+    if (offers == raiseOffers && list->getItems().size() == raiseItems.size() &&
+        std::equal(raiseItems.begin(), raiseItems.end(), list->getItems().begin(),
+                   [](const engine::WeakPtr<engine::Node>& kept, engine::Node* shown) {
+                       return kept.get() == shown;
+                   }))
+        return;
+    list->removeAllItems();
+    raiseOffers.clear();
+    raiseItems.clear();
+    const float height = list->getContentSize().height;
+    float width = 0;
+    engine::WeakPtr<GameNormalController> weak(this);
+    for (const auto& [m, allIn] : offers) {
         engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
         auto* item = dynamic_cast<engine::Node*>(reader->read(list, "layout/raise_item.kel"));
         if (!item) break;
-        const bool allIn = offer >= myChips;
-        const int m = allIn ? myChips : offer;
         if (engine::Sprite* mark = kRaiseItemNodes.sprite(reader.get(), "allin")) mark->setVisible(allIn);
         if (engine::Label* count = kRaiseItemNodes.label(reader.get(), "count")) {
             count->setVisible(!allIn);
             count->setString(std::to_string(m));
         }
+        const int amount = m;
+        const bool all = allIn;
         if (auto* btn = kRaiseItemNodes.widget(reader.get(), "btn"))
-            btn->addClickEventListener([weak, m, allIn](engine::Ref*) {
+            btn->addClickEventListener([weak, amount, all](engine::Ref*) {
                 auto* self = weak.get();
                 if (!self || self->exiting) return;
                 engine::log("raise");
-                self->send(TableMessages::bet(m, allIn ? BET_ALLIN : BET_RAISE));
+                self->send(TableMessages::bet(amount, all ? BET_ALLIN : BET_RAISE));
                 self->onPlayerActionTab("clearTab", -1);
             });
         list->pushBackCustomItem(item);
+        raiseOffers.emplace_back(m, allIn);
+        raiseItems.emplace_back(item);
         width += float(int(item->getContentSize().width));
-        if (allIn) break;
     }
     list->setInnerContainerSize(engine::Size(width, float(int(height))));
 }

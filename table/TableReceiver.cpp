@@ -1,5 +1,7 @@
 #include "table/TableReceiver.h"
 
+#include <string>
+
 #include "engine/base/Log.h"
 #include "framework/JsonUtil.h"
 #include "table/TableKeys.h"
@@ -47,19 +49,44 @@ void TableReceiver::receive(const rapidjson::Document& message) {
         m_sender(TableMessages::recv(id));
 }
 
+namespace {
+// The key number of a member named as tableKey() spells it ("0" to "99", no leading zero), or -1.
+int keyOfMember(const rapidjson::Value& name) {
+    const char* s = name.GetString();
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.GetStringLength() == 1 && digit(s[0])) return s[0] - '0';
+    if (name.GetStringLength() == 2 && s[0] != '0' && digit(s[0]) && digit(s[1]))
+        return (s[0] - '0') * 10 + (s[1] - '0');
+    return -1;
+}
+
+void appendField(std::string& out, int key, const char* value) {
+    out += tableKeyName(key);
+    out += ':';
+    out += value;
+    out += ", ";
+}
+}  // namespace
+
+// One pass over the members rather than a search for each of the 100 keys (a frame has a handful), and
+// appends rather than formatting: this ran for every frame and cost a third of a bet message. The text is
+// the same: fields in key order, the first of repeated members as a search finds it.
 std::string TableReceiver::dumpFields(const rapidjson::Value& message) {
     std::string out;
     if (!message.IsObject()) return out;
+    const rapidjson::Value* byKey[kTableKeyCount] = {};
+    for (auto m = message.MemberBegin(); m != message.MemberEnd(); ++m) {
+        const int key = keyOfMember(m->name);
+        if (key >= 0 && !byKey[key]) byKey[key] = &m->value;
+    }
     for (int key = 0; key < kTableKeyCount; ++key) {
-        auto it = message.FindMember(tableKey(key));
-        if (it == message.MemberEnd()) continue;
-        const rapidjson::Value& value = it->value;
-        if (value.IsInt()) {
-            out += engine::stringFormat("%s:%d, ", tableKeyName(key), value.GetInt());
-            if (key == KEY_TYPE)
-                out += engine::stringFormat("%s:%s, ", tableKeyName(key), messageTypeName(value.GetInt()));
-        } else if (value.IsString()) {
-            out += engine::stringFormat("%s:%s, ", tableKeyName(key), value.GetString());
+        const rapidjson::Value* value = byKey[key];
+        if (!value) continue;
+        if (value->IsInt()) {
+            appendField(out, key, std::to_string(value->GetInt()).c_str());
+            if (key == KEY_TYPE) appendField(out, key, messageTypeName(value->GetInt()));
+        } else if (value->IsString()) {
+            appendField(out, key, value->GetString());
         }
     }
     return out;

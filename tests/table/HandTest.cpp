@@ -90,6 +90,34 @@ TEST_F(HandTest, ViewersTurnShowsTheCallAmountAndARaiseListCappedAtTheStack) {
     EXPECT_FALSE(visible("actionTab"));
 }
 
+// The next turn with the same offers shows them again where the list was scrolled to; other offers
+// replace them, and each entry bets its own amount.
+TEST_F(HandTest, RaiseListOfTheNextTurnKeepsItsScrollAndFollowsTheOffers) {
+    seat();
+    deal();
+    const char* turn = R"({"7":1,"2":501,"10":1000,"22":0,"23":100,"21":[200,300,400,500,600,700]})";
+    deliver(turn);
+    const std::vector<std::string> six{"200", "300", "400", "500", "600", "700"};
+    EXPECT_EQ(raiseOffers(), six);
+    auto* list = dynamic_cast<engine::ui::ListView*>(find("raiseListView"));
+    const float start = list->getInnerContainer()->getPositionX();
+    list->jumpToRight();
+    const float scrolled = list->getInnerContainer()->getPositionX();
+    ASSERT_NE(scrolled, start);
+    click("check");  // not shown: nothing sent, the tab stays
+    deliver(turn);
+    EXPECT_EQ(raiseOffers(), six);
+    EXPECT_EQ(list->getInnerContainer()->getPositionX(), scrolled);
+    list->jumpToLeft();
+    click("raise");
+    engine::Node* btn = find("btn", list->getItems().at(0));
+    tapAt(btn->convertToWorldSpace(
+        engine::Vec2(btn->getContentSize().width / 2, btn->getContentSize().height / 2)));
+    ASSERT_TRUE(pumpUntil([&] { return hasFrame(R"({"19":200,"7":2,"18":0})"); }));
+    deliver(R"({"7":1,"2":501,"10":450,"22":100,"23":200,"21":[200,300,400,500]})");
+    EXPECT_EQ(raiseOffers(), (std::vector<std::string>{"200", "300", "400", "allin:450"}));
+}
+
 TEST_F(HandTest, CheckAndAllInModes) {
     seat();
     deal();

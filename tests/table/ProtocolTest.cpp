@@ -155,6 +155,11 @@ TEST(TableProtocol, LogLinesAndDump) {
     r.feed(R"({"7":40})");
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1], "result2=={type:40, type:, }");
+    // Key order, the first of a repeated member; "07" and "100" are no keys; arrays and flags are left out.
+    log.lines.clear();
+    r.feed(R"({"15":"x","2":1,"7":3,"2":5,"07":4,"100":1,"9":[],"20":false})");
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2], "result2=={player_id:1, type:3, type:beted, name:x, }");
 }
 
 TEST(TableProtocol, HandlerMayClearTheReceiver) {
