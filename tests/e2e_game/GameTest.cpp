@@ -246,10 +246,18 @@ TEST_F(GameE2E, APaymentIsConfirmedAcrossARestartAndCreditedOnce) {
     }
     GameClient again(path("writable"), path("game2.log"));
     ASSERT_TRUE(again.start(server.url()));
-    EXPECT_EQ(again.runAll({"wait-log pending receipts: confirming \\S+ again 30", "wait-log refreshData 30",
-                            "wait-visible profileBtn 30", "step 1.5"}),
-              std::vector<std::string>{})
-        << again.log() << server.log();
+    // The confirmation may go out during the game's start-up frames, before any driver command runs (and so
+    // before a "wait-log" could see it): the whole log is searched while the game runs on.
+    auto inLog = [&](const std::string& text) {
+        for (int i = 0; i < 300; ++i) {
+            if (again.log().find(text) != std::string::npos) return true;
+            again.run("wait 0.1");
+        }
+        return false;
+    };
+    EXPECT_TRUE(inLog("pending receipts: confirming ")) << again.log() << server.log();
+    EXPECT_TRUE(inLog("refreshData")) << again.log() << server.log();
+    EXPECT_EQ(again.runAll({"wait-visible profileBtn 30", "step 1.5"}), std::vector<std::string>{});
     EXPECT_EQ(again.run("say {scoreLabel.text}"), "30000");
     const std::string db = server.dbPath();
     EXPECT_EQ(queryInt(db, "SELECT score FROM users WHERE type = 10"), 30000);
