@@ -5,6 +5,7 @@
 namespace devserver {
 
 const std::vector<ZoneInfo>& Catalog::zones() {
+    // Types as the lobby lists them: 1 and 2 the table zones, 3 the friend rooms and matches.
     static const std::vector<ZoneInfo> z = {
         {1, "新手场", 1, 0, 5, 100, 20000, 2000, "2千", "携带100以上", 0, true, true, "blinds=5/10\nseats=6",
          20},
@@ -12,10 +13,10 @@ const std::vector<ZoneInfo>& Catalog::zones() {
          4},
         {3, "中级场", 2, 0, 500, 10000, 0, 200000, "20万", "携带1万以上", 0, true, true, "blinds=500/1000"},
         {4, "高级场", 2, 0, 5000, 100000, 0, 2000000, "200万", "携带10万以上", 0, false, true, "", 1},
-        {9, "好友房", 1, 1, 10, 200, 0, 5000, "5千", "和好友一起玩", 0, true, true, "friend=1"},
-        {10, "好友高级房", 2, 1, 100, 2000, 0, 50000, "5万", "和好友一起玩", 0, true, true, "friend=1"},
-        {11, "比赛场", 1, 2, 0, 0, 0, 0, "", "门票1张", 1, false, false, "match=1"},
-        {12, "大奖赛", 2, 2, 0, 0, 0, 0, "", "门票5张", 5, false, false, "match=1"},
+        {9, "好友房", 3, 1, 10, 200, 0, 5000, "5千", "和好友一起玩", 0, true, true, "friend=1"},
+        {10, "好友高级房", 3, 1, 100, 2000, 0, 50000, "5万", "和好友一起玩", 0, true, true, "friend=1"},
+        {11, "比赛场", 3, 2, 0, 0, 0, 0, "", "门票1张", 1, false, false, "match=1"},
+        {12, "大奖赛", 3, 2, 0, 0, 0, 0, "", "门票5张", 5, false, false, "match=1"},
     };
     return z;
 }

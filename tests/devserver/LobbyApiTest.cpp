@@ -263,11 +263,14 @@ TEST_F(LobbyApi, FriendRoomsAndActivities) {
     ASSERT_EQ(created.status, 200);
     int room9 = created.json()["id"].GetInt();
     int room10 = c.post("/rest/GameService/room", {{"zoneId", "10"}}).json()["id"].GetInt();
-    auto list = c.get("/rest/GameService/rooms", {{"type", "1"}}).json();
-    ASSERT_EQ(list.Size(), 1u);
-    EXPECT_EQ(list[0]["id"].GetInt(), room9);
-    EXPECT_EQ(list[0]["zoneId"].GetInt(), 9);
-    EXPECT_EQ(list[0]["members"].GetInt(), 0);
+    // Both friend-room zones are of type 3; the newest room comes first.
+    auto list = c.get("/rest/GameService/rooms", {{"type", "3"}}).json();
+    ASSERT_EQ(list.Size(), 2u);
+    EXPECT_EQ(list[0]["id"].GetInt(), room10);
+    EXPECT_EQ(list[1]["id"].GetInt(), room9);
+    EXPECT_EQ(list[1]["zoneId"].GetInt(), 9);
+    EXPECT_EQ(list[1]["members"].GetInt(), 0);
+    EXPECT_EQ(c.get("/rest/GameService/rooms", {{"type", "1"}}).json().Size(), 0u);
     auto j9 = c.post("/rest/GameService/room/" + std::to_string(room9)).json();
     EXPECT_TRUE(j9.HasMember("address"));
     EXPECT_EQ(j9["zoneId"].GetInt(), 9);

@@ -231,7 +231,7 @@ TEST_F(LobbyGuards, RoomsListOnlyLiveOrNewRoomsAndRanksOnlyWinners) {
     start(config);
     HttpClient c = guest();
     int fresh = c.post("/rest/GameService/room", {{"zoneId", "9"}}).json()["id"].GetInt();
-    auto rooms = c.get("/rest/GameService/rooms", {{"type", "1"}}).json();
+    auto rooms = c.get("/rest/GameService/rooms", {{"type", "3"}}).json();
     std::set<int> ids;
     for (auto& r : rooms.GetArray())
         ids.insert(r["id"].GetInt());

@@ -287,7 +287,7 @@ TEST_F(TableProtocol, FriendRoomTable) {
     int room = a->http.post("/rest/GameService/room", {{"zoneId", "9"}}).json()["id"].GetInt();
     ASSERT_TRUE(a->ws.connect(port, target(*a, 9, room)));
     ASSERT_EQ(typeOf(*a->ws.next()), 19);
-    auto rooms = a->http.get("/rest/GameService/rooms", {{"type", "1"}}).json();
+    auto rooms = a->http.get("/rest/GameService/rooms", {{"type", "3"}}).json();
     ASSERT_EQ(rooms.Size(), 1u);
     EXPECT_EQ(rooms[0]["members"].GetInt(), 1);
     // A tip needs a seat; seated, it costs 20 chips and is announced.

@@ -104,7 +104,7 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
         modes.push_back(z->mode);
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 9, 10, 11, 12}));
-    EXPECT_EQ(types, (std::vector<int>{1, 1, 2, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(types, (std::vector<int>{1, 1, 2, 2, 3, 3, 3, 3}));
     EXPECT_EQ(modes, (std::vector<int>{0, 0, 0, 0, 1, 1, 2, 2}));
     const std::string wsBase = "ws://127.0.0.1:" + std::to_string(m_server->port());
     kel::Zone* z1 = data->getZone(1);

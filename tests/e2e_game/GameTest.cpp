@@ -183,7 +183,7 @@ TEST_F(GameE2E, TwoPlayersInAFriendRoomSeeEachOthersActionsAndChat) {
     ASSERT_TRUE(server.start()) << server.log();
     const std::vector<std::string> toFriendRooms = {
         "wait-visible guestBtn 30",  "tap guestBtn",  "wait-visible noticeClose 30", "tap noticeClose",
-        "wait-visible zoneType1 10", "tap zoneType1", "wait-visible cellBtn#3 30",   "tap cellBtn#3"};
+        "wait-visible zoneType3 10", "tap zoneType3", "wait-visible cellBtn#1 30",   "tap cellBtn#1"};
     const std::vector<std::string> joinAndSit = {"wait-visible join 30", "tap join", "wait-visible sit 30",
                                                  "tap sit",
                                                  "wait-log onPlayerSitDown player==\\d+ sit down 30"};

@@ -81,7 +81,7 @@ TEST_F(DevServerTest, GuestWalksFromTheLobbyToTablesAndFriendRoomsAndLogsOut) {
     ASSERT_TRUE(waitFor("zoneScene"));
     step(0.5f);
     auto* zones = get<ui::ListView>("listView");
-    ASSERT_EQ(zones->getItems().size(), 4u);  // 1, 2, 9 and 11 are of type 1
+    ASSERT_EQ(zones->getItems().size(), 2u);  // 1 and 2 are of type 1
     shot("dev_zones");
 
     // Zone 2 has no address of its own: the server names one.
@@ -90,10 +90,13 @@ TEST_F(DevServerTest, GuestWalksFromTheLobbyToTablesAndFriendRoomsAndLogsOut) {
     tap(find(zone2, "cellBtn"));
     ASSERT_TRUE(waitLog("onStartGame,roomid == 2 address == ws://"));
 
-    // Zone 9: the friend rooms; create one and join it.
+    // Zone 9, the first of type 3: the friend rooms; create one and join it.
+    engine::UserDefault::getInstance()->setIntegerForKey("zone_type", 3);
     show("layout/zone.kel");
     zones = get<ui::ListView>("listView");
-    tap(find(zones->getItems().at(2), "cellBtn"));
+    ASSERT_EQ(zones->getItems().size(), 4u);  // 9, 10, 11 and 12 are of type 3
+    ASSERT_EQ(static_cast<kel::Zone*>(zones->getItems().at(0)->getUserData())->id, 9);
+    tap(find(zones->getItems().at(0), "cellBtn"));
     ASSERT_TRUE(waitFor("zoneFriendDialog"));
     tap("create");
     ASSERT_TRUE(test::pumpUntil([&] { return !tips().empty(); }));
