@@ -105,7 +105,12 @@ void SdlAudioBackend::stop(int id) {
 
 void SdlAudioBackend::pause(int id) {
     int ch = channelOf(id);
-    if (ch >= 0) Mix_Pause(ch);
+    if (ch < 0) return;
+    // SDL_mixer records a pause as the tick count it happened at, so a pause within the first millisecond
+    // after SDL started (tick 0) would read as no pause at all.
+    while (SDL_GetTicks() == 0)
+        SDL_Delay(1);
+    Mix_Pause(ch);
 }
 
 void SdlAudioBackend::resume(int id) {
