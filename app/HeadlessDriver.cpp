@@ -61,6 +61,16 @@ bool parseNumber(const std::string& s, double& out) {
     return end && *end == '\0' && std::isfinite(out);
 }
 
+// An ECMAScript regex from a command's text; false when the text is no regex.
+bool compileRegex(const std::string& pattern, std::regex& out) {
+    try {
+        out = std::regex(pattern, std::regex::ECMAScript);
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
 std::string fail(const std::string& reason) {
     return "fail: " + reason;
 }
@@ -281,11 +291,7 @@ std::string HeadlessDriver::cmdWaitLog(const std::vector<std::string>& a, const 
             pattern.pop_back();
     }
     std::regex re;
-    try {
-        re = std::regex(pattern, std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
-        return fail("bad regex " + pattern);
-    }
+    if (!compileRegex(pattern, re)) return fail("bad regex " + pattern);
     size_t seen = logSize();
     if (runPaced(limit, [&] { return countLog(re, seen) > 0; })) return "ok";
     return fail("no log line matched " + pattern);
@@ -513,11 +519,7 @@ std::string HeadlessDriver::cmdRepeatUntil(const std::vector<std::string>& a, co
     if (!inner.empty() && (inner[0] == "repeat-until" || inner[0] == "quit" || inner[0] == "say"))
         return fail(inner[0] + " can't be repeated");
     std::regex re;
-    try {
-        re = std::regex(pattern, std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
-        return fail("bad regex " + pattern);
-    }
+    if (!compileRegex(pattern, re)) return fail("bad regex " + pattern);
     size_t seen = logSize();
     int matched = 0, succeeded = 0;
     bool done = runPaced(limit, [&] {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/SilentAudio.h"
 #include "data/KelManager.h"
 #include "engine/action/ActionManager.h"
 #include "engine/audio/AudioBackend.h"
@@ -32,18 +33,6 @@
 #include "framework/KelDirector.h"
 
 namespace {
-
-// A device that plays nothing and whose sounds end at once.
-struct SilentAudio : engine::AudioBackend {
-    bool load(const std::string&) override { return true; }
-    bool play(int, const std::string&, bool, float) override { return true; }
-    void stop(int) override {}
-    void pause(int) override {}
-    void resume(int) override {}
-    void setVolume(int, float) override {}
-    State state(int) const override { return State::STOPPED; }
-    void unloadAll() override {}
-};
 
 const int kChanges = getenv("BENCH_CHANGES") ? atoi(getenv("BENCH_CHANGES")) : 1000;
 

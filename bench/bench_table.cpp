@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/TableSession.h"
+#include "bench/SilentAudio.h"
 #include "data/KelManager.h"
 #include "engine/action/ActionManager.h"
 #include "engine/audio/AudioBackend.h"
@@ -27,19 +28,6 @@
 #include "table/GameNormalController.h"
 
 namespace {
-
-// A device that plays nothing and whose sounds end at once (the recording null backend keeps every sound
-// playing, which a thousand hands would measure instead of the table).
-struct SilentAudio : engine::AudioBackend {
-    bool load(const std::string&) override { return true; }
-    bool play(int, const std::string&, bool, float) override { return true; }
-    void stop(int) override {}
-    void pause(int) override {}
-    void resume(int) override {}
-    void setVolume(int, float) override {}
-    State state(int) const override { return State::STOPPED; }
-    void unloadAll() override {}
-};
 
 std::string num(int v) {
     return std::to_string(v);

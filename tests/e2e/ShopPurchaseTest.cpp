@@ -11,6 +11,7 @@
 #include "engine/ui/ListView.h"
 #include "framework/JsonUtil.h"
 #include "lobby/shop/ChargeController.h"
+#include "support/SceneQuery.h"
 
 using kel::KelManager;
 
@@ -42,18 +43,10 @@ class ShopPurchase : public e2e::ClientServerFixture {
     }
     static void tap(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        engine::Vec2 p = node->convertToWorldSpace(
-            engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
-        auto* d = engine::Director::getInstance()->getEventDispatcher();
-        d->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0, p);
-        d->dispatchTouch(engine::EventTouch::EventCode::ENDED, 0, p);
+        test::tapCentre(node);
     }
     static engine::Node* find(engine::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(c, name)) return hit;
-        return nullptr;
+        return test::findNamed(root, name);
     }
     int64_t serverScore() {
         e2e::Reply me = get("/rest/UserService/user");

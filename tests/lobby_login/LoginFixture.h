@@ -3,6 +3,7 @@
 // the desktop platform side on the bridge and an in-memory credential store.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/SceneQuery.h"
 
 #include <map>
 #include <mutex>
@@ -102,26 +103,15 @@ class LoginFixture : public ::testing::Test {
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
     }
 
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine::Director::getInstance()->mainLoop(1.0f / 60);
-    }
+    static void frames(int n) { test::runFrames(n); }
     static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
     static engine::Node* find(engine::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(c, name)) return hit;
-        return nullptr;
+        return test::findNamed(root, name);
     }
     engine::Node* find(const std::string& name) { return find(running(), name); }
     static void tap(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        engine::Vec2 p = node->convertToWorldSpace(
-            engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
-        auto* d = engine::Director::getInstance()->getEventDispatcher();
-        d->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0, p);
-        d->dispatchTouch(engine::EventTouch::EventCode::ENDED, 0, p);
+        test::tapCentre(node);
     }
     void tap(const std::string& name) { tap(find(name)); }
     void type(const std::string& field, const std::string& text) {

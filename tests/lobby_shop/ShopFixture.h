@@ -4,6 +4,7 @@
 // bridge. Set SHOP_SHOTS=DIR to write a picture of each screen a test shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/SceneQuery.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -100,24 +101,14 @@ class ShopFixture : public ::testing::Test {
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
     }
 
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine::Director::getInstance()->mainLoop(1.0f / 60);
-    }
+    static void frames(int n) { test::runFrames(n); }
     static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
     static engine::Node* find(engine::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(c, name)) return hit;
-        return nullptr;
+        return test::findNamed(root, name);
     }
     engine::Node* find(const std::string& name) { return find(running(), name); }
     static void findAll(engine::Node* root, const std::string& name, std::vector<engine::Node*>& out) {
-        if (!root) return;
-        if (root->getName() == name) out.push_back(root);
-        for (engine::Node* c : root->getChildren())
-            findAll(c, name, out);
+        test::findAllNamed(root, name, out);
     }
     std::vector<engine::Node*> findAll(const std::string& name) {
         std::vector<engine::Node*> out;
@@ -126,11 +117,7 @@ class ShopFixture : public ::testing::Test {
     }
     static void tap(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        engine::Vec2 p = node->convertToWorldSpace(
-            engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
-        auto* d = engine::Director::getInstance()->getEventDispatcher();
-        d->dispatchTouch(engine::EventTouch::EventCode::BEGAN, 0, p);
-        d->dispatchTouch(engine::EventTouch::EventCode::ENDED, 0, p);
+        test::tapCentre(node);
     }
     void tap(const std::string& name) { tap(find(name)); }
     static std::string labelText(engine::Node* root, const std::string& name) {

@@ -4,6 +4,7 @@
 // real layouts, null audio and a fixed frame step.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/SceneQuery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -135,10 +136,7 @@ class TableTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine::Director::getInstance()->mainLoop(1.0f / 60);
-    }
+    static void frames(int n) { test::runFrames(n); }
     static void seconds(float s) { frames(int(s * 60 + 0.5f)); }
 
     bool hasFrame(const std::string& text) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/SceneQuery.h"
 
 #include <string>
 #include <vector>
@@ -20,11 +21,7 @@
 class TableViewTest : public ::testing::Test {
   public:
     static engine::Node* find(engine::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(c, name)) return hit;
-        return nullptr;
+        return test::findNamed(root, name);
     }
 
   protected:
@@ -55,10 +52,7 @@ class TableViewTest : public ::testing::Test {
         engine::UserDefault::setStorePath("");
         unlink(store.c_str());
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine::Director::getInstance()->mainLoop(1.0f / 60);
-    }
+    static void frames(int n) { test::runFrames(n); }
     static void seconds(float s) { frames(int(s * 60 + 0.5f)); }
     static void tapAt(engine::Vec2 p) {
         auto* d = engine::Director::getInstance()->getEventDispatcher();

@@ -2,6 +2,7 @@
 // uses brings a new screen with the old user data; a layout that no longer reads keeps the old screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/SceneQuery.h"
 
 #include <chrono>
 #include <filesystem>
@@ -62,21 +63,14 @@ class LiveReloadTest : public ::testing::Test {
         fs::last_write_time(dir + "/" + name,
                             fs::file_time_type::clock::now() + std::chrono::seconds(++step));
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine::Director::getInstance()->mainLoop(1.0f / 60);
-    }
+    static void frames(int n) { test::runFrames(n); }
     static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
     static std::string text(const std::string& name) {
         auto* label = dynamic_cast<engine::Label*>(find(running(), name));
         return label ? label->getString() : "<none>";
     }
     static engine::Node* find(engine::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(c, name)) return hit;
-        return nullptr;
+        return test::findNamed(root, name);
     }
     bool loggedPart(const std::string& part) const {
         for (const auto& l : logLines)
