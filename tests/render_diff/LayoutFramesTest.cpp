@@ -1,6 +1,9 @@
 // Every layout of the game and of the layout fixtures (lobby screens, dialogs, the table's pieces, every
 // widget and display-object kind, physics scenes with their debug view), run for half a second on a stage and
-// drawn at 1024 x 768, compared pixel for pixel with the reference.
+// drawn at 1024 x 768, compared pixel for pixel with the reference. The screens' requests go to a lobby that
+// never answers, so every frame shows a screen waiting for its data whatever the machine's load (an answer,
+// even a refused connection, would otherwise race the half second and change screens).
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 
 #include "RenderDiffSupport.h"
 #include "data/KelManager.h"
+#include "framework/KelDirector.h"
+#include "support/LobbyPeer.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -74,9 +79,13 @@ class LayoutFrame : public ::testing::TestWithParam<LayoutCase> {
         engine::setLogToStderr(false);
         // The screens show the signed-in user: another case of the same process may have set one.
         *kel::KelManager::getInstance()->getUser() = kel::User();
+        const std::string silentLobby = "http://127.0.0.1:" + std::to_string(test::silentPort());
+        setenv("KELPOKER_SERVER", silentLobby.c_str(), 1);  // the loading screen's address
+        kel::KelDirector::getInstance()->setHttpBaseUrl(silentLobby);
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
+        unsetenv("KELPOKER_SERVER");
         engine::setLogToStderr(true);
         engine::UserDefault::setStorePath("");
         unlink(store.c_str());

@@ -61,6 +61,22 @@ int unusedPort() {
     return ntohs(addr.sin_port);
 }
 
+int silentPort() {
+    static const int port = [] {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4096) != 0)
+            return 0;
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        return int(ntohs(addr.sin_port));
+    }();
+    return port;
+}
+
 struct LobbyPeer::Impl {
     std::unique_ptr<httplib::Server> owned;
     httplib::Server& server;

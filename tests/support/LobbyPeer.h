@@ -87,6 +87,9 @@ class LobbyPeer {
 
 // A loopback port with nothing listening on it (for "connection refused").
 int unusedPort();
+// A loopback port that takes connections into its backlog and never answers them (a server that stalls):
+// requests to it stay waiting until their time-out. One per process, open until the process ends.
+int silentPort();
 
 // Writes a self-signed certificate for 127.0.0.1 and its key into `dir` ("cert.pem", "key.pem") with the
 // openssl command; false when that fails.
