@@ -5,6 +5,104 @@
 
 namespace engine {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KEL_REF_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEL_REF_POOL 0
+#endif
+#endif
+#ifndef KEL_REF_POOL
+#define KEL_REF_POOL 1
+#endif
+
+#if KEL_REF_POOL
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kClasses = 128;  // blocks up to 2 KB
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Trivial thread-locals (no guard on each use); the drain below returns the blocks when the thread ends.
+thread_local FreeBlock* t_free[kClasses];
+thread_local bool t_drainArmed = false;
+thread_local bool t_drained = false;
+
+struct Drain {
+    ~Drain() {
+        for (FreeBlock*& head : t_free)
+            while (head) {
+                FreeBlock* b = head;
+                head = b->next;
+                ::operator delete(b);
+            }
+        t_drained = true;  // objects freed later on this thread (at exit) go straight back
+    }
+};
+
+void armDrain() {
+    thread_local Drain drain;
+    (void)drain;
+    t_drainArmed = true;
+}
+
+std::size_t sizeClass(std::size_t size) {
+    return (size + kGranule - 1) / kGranule;
+}
+#endif
+
+void* poolAllocate(std::size_t size) {
+#if KEL_REF_POOL
+    std::size_t c = sizeClass(size);
+    if (c < kClasses) {
+        if (FreeBlock* b = t_free[c]) {
+            t_free[c] = b->next;
+            return b;
+        }
+        const std::size_t bytes = c * kGranule;  // the whole class, so the block fits any size in it
+        return ::operator new(bytes);
+    }
+#endif
+    return ::operator new(size);
+}
+
+void poolFree(void* block, std::size_t size) {
+#if KEL_REF_POOL
+    std::size_t c = sizeClass(size);
+    if (c < kClasses && !t_drained) {
+        if (!t_drainArmed) armDrain();
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = t_free[c];
+        t_free[c] = b;
+        return;
+    }
+#else
+    (void)size;
+#endif
+    ::operator delete(block);
+}
+
+}  // namespace
+
+void* Ref::operator new(std::size_t size) {
+    return poolAllocate(size);
+}
+
+void Ref::operator delete(void* block, std::size_t size) {
+    poolFree(block, size);
+}
+
+void* detail::WeakControl::operator new(std::size_t size) {
+    return poolAllocate(size);
+}
+
+void detail::WeakControl::operator delete(void* block, std::size_t size) {
+    poolFree(block, size);
+}
+
 void detail::dropWeakHandle(WeakControl* control) {
     if (--control->handles == 0 && !control->object) delete control;
 }

@@ -9,9 +9,13 @@ class Ref;
 namespace detail {
 // Shared by an object and the weak handles to it; the object clears `object` when it dies and the block
 // lives on until the last handle lets go.
+// Pooled like the objects themselves (see Ref::operator new): every named node a layout keeps a weak
+// handle to makes one.
 struct WeakControl {
     Ref* object;
     unsigned handles;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 };
 // Out of line so the compiler does not second-guess the shared count.
 void dropWeakHandle(WeakControl* control);
@@ -30,6 +34,13 @@ class Ref {
     // Hands the creation reference to the current autorelease pool (released at the end of the frame).
     Ref* autorelease();
     unsigned getReferenceCount() const { return m_refCount; }
+
+    // Reference-counted objects come from free lists kept by size on each thread: screens make and drop
+    // thousands of nodes of a few sizes, and the general allocator's slow path for them was a large part
+    // of building a screen. Large objects, and sanitizer builds (which must see every object's own
+    // allocation), go to the global allocator.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
   protected:
     Ref();

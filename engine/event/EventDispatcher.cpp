@@ -35,6 +35,7 @@ EventDispatcher::~EventDispatcher() {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node || listener->isRegistered()) return;
     listener->setSceneGraphNode(node);
+    ++node->m_sceneGraphListeners;
     listener->setFixedPriority(0);
     listener->setRegistered(true);
     listener->setPaused(!node->isRunning());
@@ -64,6 +65,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     for (auto& slot : m_listeners) {
         if (slot == listener) {
             slot->setRegistered(false);
+            if (Node* node = slot->getSceneGraphNode()) --node->m_sceneGraphListeners;
             slot->setSceneGraphNode(nullptr);
             slot = nullptr;
             listener->release();
@@ -76,11 +78,13 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
     if (!node) return;
-    std::vector<EventListener*> doomed;
-    for (EventListener* l : m_listeners)
-        if (l && l->getSceneGraphNode() == node) doomed.push_back(l);
-    for (EventListener* l : doomed)
-        removeEventListener(l);
+    if (node->m_sceneGraphListeners) {
+        std::vector<EventListener*> doomed;
+        for (EventListener* l : m_listeners)
+            if (l && l->getSceneGraphNode() == node) doomed.push_back(l);
+        for (EventListener* l : doomed)
+            removeEventListener(l);
+    }
     if (recursive)
         for (Node* c : node->getChildren())
             removeEventListenersForTarget(c, true);

@@ -73,7 +73,8 @@ void Node::setOpacity(uint8_t opacity) {
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    m_displayedOpacity = uint8_t(m_opacity * parentOpacity / 255);
+    // Under an opaque parent (nearly always) the product is the node's own opacity.
+    m_displayedOpacity = parentOpacity == 255 ? m_opacity : uint8_t(m_opacity * parentOpacity / 255);
     if (m_cascadeOpacity) propagateDisplayedOpacity();
 }
 
@@ -101,8 +102,12 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parent) {
-    m_displayedColor = Color3B(uint8_t(m_color.r * parent.r / 255), uint8_t(m_color.g * parent.g / 255),
-                               uint8_t(m_color.b * parent.b / 255));
+    // Under a white parent (nearly always) the product is the node's own colour.
+    if (parent.r == 255 && parent.g == 255 && parent.b == 255)
+        m_displayedColor = m_color;
+    else
+        m_displayedColor = Color3B(uint8_t(m_color.r * parent.r / 255), uint8_t(m_color.g * parent.g / 255),
+                                   uint8_t(m_color.b * parent.b / 255));
     if (m_cascadeColor) propagateDisplayedColor();
 }
 

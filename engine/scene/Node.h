@@ -220,6 +220,12 @@ class Node : public Ref {
     std::function<void()> m_onExitCallback;
     std::vector<Component*> m_components;
     PhysicsBody* m_physicsBody = nullptr;
+
+  private:
+    friend class EventDispatcher;
+    // Listeners the event dispatcher holds for this node: a node that has none (most of a screen's) is
+    // freed without a search through every listener, which made freeing a screen quadratic in its size.
+    unsigned m_sceneGraphListeners = 0;
 };
 
 }  // namespace engine

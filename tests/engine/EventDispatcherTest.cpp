@@ -69,6 +69,28 @@ TEST_F(DispatcherTest, UnswallowedClaimsPropagateAndListenersDieWithNodes) {
     EXPECT_EQ(log, (std::vector<std::string>{"a.began", "a.ended"}));
 }
 
+// A node keeps count of the listeners registered with it, so that freeing it looks only when it has some:
+// the count follows removal by hand and a listener moved to another node.
+TEST_F(DispatcherTest, FreeingANodeRemovesExactlyItsListeners) {
+    std::vector<std::string> log;
+    const size_t base = dispatcher()->getListenerCount();
+    RefPtr<Node> a(Node::create());
+    RefPtr<Node> c(Node::create());
+    RefPtr<EventListener> moved(claimer(log, "moved", true, false));
+    dispatcher()->addEventListenerWithSceneGraphPriority(moved.get(), a.get());
+    dispatcher()->addEventListenerWithSceneGraphPriority(claimer(log, "stays", true, false), a.get());
+    dispatcher()->removeEventListener(moved.get());
+    dispatcher()->addEventListenerWithSceneGraphPriority(moved.get(), c.get());
+    EXPECT_EQ(dispatcher()->getListenerCount(), base + 2);
+    AutoreleasePool::getInstance()->clear();  // the nodes are held here alone
+    a = nullptr;
+    EXPECT_EQ(dispatcher()->getListenerCount(), base + 1);
+    EXPECT_EQ(moved->getSceneGraphNode(), c.get());
+    c = nullptr;
+    EXPECT_EQ(dispatcher()->getListenerCount(), base);
+    EXPECT_FALSE(moved->isRegistered());
+}
+
 TEST_F(DispatcherTest, RemovingAListenerDuringDispatchIsSafe) {
     auto& log = trace;
     Node* a = Node::create();

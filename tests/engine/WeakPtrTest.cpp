@@ -1,3 +1,6 @@
+#include <thread>
+#include <vector>
+
 #include "EngineTestSupport.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/WeakPtr.h"
@@ -50,4 +53,34 @@ TEST_F(EngineTest, WeakHandlesGoDarkBeforeDestructorsRunAndOutliveTheObject) {
     RefPtr<Node> again = Node::create();
     weak = again.get();
     EXPECT_EQ(weak.get(), again.get());
+}
+
+// Object memory is reused from per-thread free lists: a handle to a dead object stays dark even when a new
+// object of the same size takes its place, and objects may die on another thread than the one that made them.
+TEST_F(EngineTest, WeakHandlesStayDarkWhenTheMemoryIsReusedAndObjectsCrossThreads) {
+    WeakPtr<Node> weak;
+    {
+        RefPtr<Node> node = Node::create();
+        weak = node.get();
+        frames(1);
+    }
+    RefPtr<Node> successor = Node::create();  // likely in the dead node's block
+    frames(1);
+    EXPECT_EQ(weak.get(), nullptr);
+
+    std::vector<RefPtr<Node>> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 64; ++i) {
+            Node* n = new Node();  // made on the worker, dies on the main thread
+            made.emplace_back(n);
+            n->release();
+        }
+        delete new Node();  // one freed on the worker: its thread's blocks go back as it ends
+    });
+    maker.join();
+    for (auto& n : made)
+        EXPECT_EQ(n->getReferenceCount(), 1u);
+    made.clear();
+    RefPtr<Node> afterwards = Node::create();
+    EXPECT_EQ(afterwards->getReferenceCount(), 2u);  // held here and by the release pool
 }
