@@ -61,6 +61,7 @@ struct FontCache::Impl {
         std::unordered_map<uint32_t, float> advanceUnits;  // advance in font units by code point
         std::array<GlyphSlot, kGlyphSlots> glyphSlots;
         std::array<KernSlot, kKernSlots> kernSlots;
+        std::unique_ptr<AsciiTable> ascii;  // on the heap: stays put when the faces vector grows
     };
     FT_Library library = nullptr;
     std::vector<Face> faces;
@@ -268,6 +269,23 @@ GlyphBitmap FontCache::rasterize(int face, uint32_t codepoint, float size) {
         for (int x = 0; x < out.width; ++x)
             out.alpha[size_t(y) * size_t(out.width) + size_t(x)] = bm.buffer[y * bm.pitch + x];
     return out;
+}
+
+const FontCache::AsciiTable* FontCache::asciiTable(int face) {
+    if (face < 0) return nullptr;
+    if (const AsciiTable* t = m_impl->faces[size_t(face)].ascii.get()) return t;
+    auto table = std::make_unique<AsciiTable>();
+    for (uint32_t cp = 0; cp < 128; ++cp) {
+        AsciiGlyph& g = table->glyphs[cp];
+        g.face = faceForCodepoint(face, cp);  // may open the fallback face (the vector may grow)
+        if (g.face < 0) continue;
+        auto& f = m_impl->faces[size_t(g.face)];
+        g.advanceUnits = m_impl->advanceUnitsOf(f, cp);
+        g.unitsPerEm = f.unitsPerEm;
+        g.kerns = f.hasKerning;
+    }
+    m_impl->faces[size_t(face)].ascii = std::move(table);
+    return m_impl->faces[size_t(face)].ascii.get();
 }
 
 const std::string& FontCache::getFacePath(int face) const {

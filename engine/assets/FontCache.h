@@ -53,6 +53,21 @@ class FontCache {
     float getAdvance(int face, uint32_t codepoint, float size);
     float getKerning(int face, uint32_t left, uint32_t right, float size);
     GlyphBitmap rasterize(int face, uint32_t codepoint, float size);
+
+    // Measuring data of the code points below 128 for a face, all filled on the first call: the face that
+    // draws each one (faceForCodepoint), its advance in that face's units, the units per em and whether
+    // that face kerns. Latin text then measures with one load and the same multiply and divide per glyph
+    // as getAdvance, without a cache lookup. Null when the face is -1. Valid for the life of the process.
+    struct AsciiGlyph {
+        int face = -1;
+        float advanceUnits = 0;
+        float unitsPerEm = 1;
+        bool kerns = false;
+    };
+    struct AsciiTable {
+        AsciiGlyph glyphs[128];
+    };
+    const AsciiTable* asciiTable(int face);
     const std::string& getFacePath(int face) const;
 
   private:

@@ -16,7 +16,8 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
 }
 
 std::string SpriteFrameCache::sheetKey(const std::string& plist) const {
-    std::string full = FileUtils::getInstance()->fullPathForFilename(plist);
+    std::string full = m_sheetPaths.get(
+        plist, [](const std::string& name) { return FileUtils::getInstance()->fullPathForFilename(name); });
     return full.empty() ? plist : full;
 }
 
@@ -124,6 +125,7 @@ bool SpriteFrameCache::loadSheet(const std::string& key, const std::string& full
         }
         SpriteFrame* f = SpriteFrame::createWithTexture(tex, rect, rotated, offset, original);
         f->setName(name);
+        forgetLastFound();
         m_frames[name] = f;
         names.push_back(name);
         // The name now belongs to this sheet: removing an older sheet must not take this frame.
@@ -137,21 +139,28 @@ bool SpriteFrameCache::loadSheet(const std::string& key, const std::string& full
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
     if (!frame || name.empty()) return;
     if (frame->getName().empty()) frame->setName(name);
+    forgetLastFound();
     m_frames[name] = frame;
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+    if (m_lastFrame && name == *m_lastName) return m_lastFrame;
     auto it = m_frames.find(name);
-    return it == m_frames.end() ? nullptr : it->second.get();
+    if (it == m_frames.end()) return nullptr;
+    m_lastName = &it->first;
+    m_lastFrame = it->second.get();
+    return m_lastFrame;
 }
 
 void SpriteFrameCache::removeSpriteFrames() {
+    forgetLastFound();
     m_frames.clear();
     m_sheets.clear();
 }
 
 // A sheet that lost a frame is no longer complete, so it may be loaded again.
 void SpriteFrameCache::forgetFrame(const std::string& name) {
+    forgetLastFound();
     m_frames.erase(name);
     for (auto it = m_sheets.begin(); it != m_sheets.end();) {
         auto& names = it->second;
@@ -179,6 +188,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     if (it == m_sheets.end()) return;
     std::vector<std::string> names = std::move(it->second);
     m_sheets.erase(it);
+    forgetLastFound();
     for (auto& name : names)
         m_frames.erase(name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/SpriteFrame.h"
+#include "engine/io/FileUtils.h"
 
 namespace engine {
 
@@ -48,9 +50,27 @@ class SpriteFrameCache {
     bool loadSheet(const std::string& key, const std::string& fullPath, const std::string& textureFile);
     void forgetFrame(const std::string& name);
 
-    std::unordered_map<std::string, RefPtr<SpriteFrame>> m_frames;
+    // FNV-1a, inline: frame names are short. (With std::hash<std::string> the standard library also finds
+    // keys in small tables by comparing the name with every key; this keeps a hash and a comparison.)
+    struct NameHash {
+        size_t operator()(const std::string& name) const {
+            uint64_t h = 14695981039346656037ull;
+            for (unsigned char c : name)
+                h = (h ^ c) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
+    void forgetLastFound() const { m_lastFrame = nullptr; }
+    std::unordered_map<std::string, RefPtr<SpriteFrame>, NameHash> m_frames;
+    // The frame found last and its key in m_frames (nodes stay put until erased): a layout asks for the
+    // same name twice in a row (to check it, then to show it).
+    mutable const std::string* m_lastName = nullptr;
+    mutable SpriteFrame* m_lastFrame = nullptr;
     // sheet key -> frame names it defined
     std::map<std::string, std::vector<std::string>> m_sheets;
+    // Where each sheet name was found: each layout read asks for its sheets again (the table reads a card
+    // for each one dealt), and a lookup is a system call.
+    mutable FileUtils::Memo m_sheetPaths;
 };
 
 }  // namespace engine

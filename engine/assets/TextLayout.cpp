@@ -6,9 +6,18 @@ namespace engine {
 
 std::vector<uint32_t> utf8ToCodepoints(const std::string& text) {
     std::vector<uint32_t> out;
-    out.reserve(text.size());
+    utf8ToCodepoints(text, out);
+    return out;
+}
+
+void utf8ToCodepoints(const std::string& text, std::vector<uint32_t>& out) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size(), i = 0;
+    // Most texts are ASCII: one byte per code point, copied without decoding.
+    while (i < n && s[i] < 0x80)
+        ++i;
+    out.reserve(n);
+    out.assign(s, s + i);
     while (i < n) {
         unsigned char c = s[i];
         uint32_t cp = 0;
@@ -45,7 +54,6 @@ std::vector<uint32_t> utf8ToCodepoints(const std::string& text) {
         out.push_back(cp);
         i += size_t(extra) + 1;
     }
-    return out;
 }
 
 bool isCjkBreakable(uint32_t c) {
@@ -62,6 +70,11 @@ bool isSpace(uint32_t c) {
     return c == ' ' || c == '\t' || c == 0x3000;
 }
 
+// isCjkBreakable without the call for the code points below every CJK range (Latin text).
+inline bool breaksAlone(uint32_t c) {
+    return c >= 0x2E80 && isCjkBreakable(c);
+}
+
 // The line being built (only the last line ever grows). Its glyphs are the layout's glyphs from
 // firstGlyph on, with pen.x relative to the line start until the lines are aligned.
 struct LineBuild {
@@ -74,10 +87,27 @@ struct LineBuild {
 
 }  // namespace
 
+void GlyphMeasure::measureWord(const uint32_t* text, size_t n, float* advances, float* kerns) {
+    for (size_t k = 0; k < n; ++k) {
+        advances[k] = advance(text[k]);
+        if (k > 0) kerns[k] = kerning(text[k - 1], text[k]);
+    }
+}
+
 TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& measure, float lineHeight,
                               float ascender, float wrapWidth, const Size& box, TextHAlignment h,
                               TextVAlignment v) {
     TextLayout out;
+    layout(out, text, measure, lineHeight, ascender, wrapWidth, box, h, v);
+    return out;
+}
+
+void TextLayout::layout(TextLayout& out, const std::vector<uint32_t>& text, GlyphMeasure& measure,
+                        float lineHeight, float ascender, float wrapWidth, const Size& box, TextHAlignment h,
+                        TextVAlignment v) {
+    out.size = Size();
+    out.glyphs.clear();
+    out.lines.clear();
     out.lineHeight = lineHeight;
     LineBuild line;
     auto glyphsOnLine = [&] { return out.glyphs.size() - line.firstGlyph; };
@@ -94,16 +124,17 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
     };
     if (text.empty()) {
         out.size = Size(box.width > 0 ? box.width : 0, box.height > 0 ? box.height : 0);
-        return out;
+        return;
     }
     out.glyphs.reserve(text.size());
     const float eps = 0.01f;
-    // Advances of the current word; words longer than the inline buffer use the vector.
-    float shortWord[32];
-    std::vector<float> longWord;
+    // Advances and kerning of the current word; words longer than the inline buffers use the vectors.
+    float shortWord[32], shortKerns[32];
+    std::vector<float> longWord, longKerns;
 
-    auto place = [&](uint32_t cp, float adv) {
-        if (line.prev) line.pen += measure.kerning(line.prev, cp);
+    // kern: the kerning after line.prev, used only when the line has a previous glyph.
+    auto place = [&](uint32_t cp, float adv, float kern) {
+        if (line.prev) line.pen += kern;
         PlacedGlyph g;
         g.codepoint = cp;
         g.pen = Vec2(line.pen, 0);
@@ -135,24 +166,30 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
         }
         // A word: a run of non-space characters that are not CJK, or one CJK character.
         size_t end = i + 1;
-        if (!isCjkBreakable(c))
+        if (!breaksAlone(c))
             while (end < text.size() && !isSpace(text[end]) && text[end] != '\n' && text[end] != '\r' &&
-                   !isCjkBreakable(text[end]))
+                   !breaksAlone(text[end]))
                 ++end;
         float* adv = shortWord;
+        float* kerns = shortKerns;
         if (end - i > sizeof shortWord / sizeof shortWord[0]) {
             longWord.assign(end - i, 0.f);
+            longKerns.assign(end - i, 0.f);
             adv = longWord.data();
+            kerns = longKerns.data();
         }
+        measure.measureWord(text.data() + i, end - i, adv, kerns);
         float wordWidth = 0;
-        for (size_t k = i; k < end; ++k) {
-            adv[k - i] = measure.advance(text[k]);
+        for (size_t k = i; k < end; ++k)
             wordWidth += adv[k - i];
-        }
         if (wrapWidth > 0 && glyphsOnLine() > 0 && line.pen + wordWidth > wrapWidth + eps) newLine(true);
         for (size_t k = i; k < end; ++k) {
             if (wrapWidth > 0 && glyphsOnLine() > 0 && line.pen + adv[k - i] > wrapWidth + eps) newLine(true);
-            place(text[k], adv[k - i]);
+            // Inside the word the previous glyph on the line is text[k - 1] (a wrap clears it); the first
+            // glyph may follow the last one of the word before (CJK runs have no space between).
+            float kern = 0;
+            if (line.prev) kern = k > i ? kerns[k - i] : measure.kerning(line.prev, text[k]);
+            place(text[k], adv[k - i], kern);
         }
         i = end;
     }
@@ -180,7 +217,6 @@ TextLayout TextLayout::layout(const std::vector<uint32_t>& text, GlyphMeasure& m
             p.line = int(li);
         }
     }
-    return out;
 }
 
 }  // namespace engine

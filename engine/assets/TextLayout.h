@@ -13,6 +13,8 @@ enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
 std::vector<uint32_t> utf8ToCodepoints(const std::string& text);
+// The same into `out` (replacing its contents, reusing its storage).
+void utf8ToCodepoints(const std::string& text, std::vector<uint32_t>& out);
 
 // Whether a line may break before this code point without a space (CJK ideographs, kana, full-width forms).
 bool isCjkBreakable(uint32_t codepoint);
@@ -23,6 +25,9 @@ struct GlyphMeasure {
     virtual ~GlyphMeasure() = default;
     virtual float advance(uint32_t codepoint) = 0;
     virtual float kerning(uint32_t, uint32_t) { return 0; }
+    // A word at once: advances[k] = advance(text[k]) and, for k >= 1, kerns[k] = kerning(text[k - 1],
+    // text[k]). One virtual call per word instead of two per glyph; a measure may answer from tables.
+    virtual void measureWord(const uint32_t* text, size_t n, float* advances, float* kerns);
 };
 
 // One placed glyph: the pen position on its line's baseline in layout space (origin at the bottom-left of
@@ -54,6 +59,10 @@ struct TextLayout {
     static TextLayout layout(const std::vector<uint32_t>& text, GlyphMeasure& measure, float lineHeight,
                              float ascender, float wrapWidth, const Size& box, TextHAlignment h,
                              TextVAlignment v);
+    // The same into `out`, reusing its vectors' storage (a caller laying out many texts keeps one).
+    static void layout(TextLayout& out, const std::vector<uint32_t>& text, GlyphMeasure& measure,
+                       float lineHeight, float ascender, float wrapWidth, const Size& box, TextHAlignment h,
+                       TextVAlignment v);
 };
 
 }  // namespace engine

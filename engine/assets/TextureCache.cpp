@@ -18,10 +18,27 @@ std::string TextureCache::resolveKey(const std::string& key) const {
 
 Texture2D* TextureCache::addImage(const std::string& path) {
     if (path.empty()) return nullptr;
-    std::string full = resolveKey(path);
+    const uint64_t generation = FileUtils::LookupScope::generation();
+    if (generation != m_resolvedGeneration) {
+        forgetResolved();
+        m_resolvedGeneration = generation;
+    }
+    if (generation != 0) {
+        auto hit = m_resolved.find(path);
+        if (hit != m_resolved.end()) return hit->second;
+    }
+    FileUtils* files = FileUtils::getInstance();
+    std::string full = files->fullPathForFilename(path);
+    // Only a name the scope found (or an absolute path) resolves the same way next time; a name not found
+    // may yet appear on the search paths.
+    const bool repeatable = generation != 0 && !full.empty();
+    if (full.empty()) full = path;
     auto it = m_textures.find(full);
-    if (it != m_textures.end()) return it->second.get();
-    if (!FileUtils::getInstance()->isFileExist(full)) {
+    if (it != m_textures.end()) {
+        if (repeatable) m_resolved.emplace(path, it->second.get());
+        return it->second.get();
+    }
+    if (!files->isFileExist(full)) {
         log("TextureCache: can't find image %s", path.c_str());
         return nullptr;
     }
@@ -30,12 +47,14 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         log("TextureCache: can't decode image %s", full.c_str());
         return nullptr;
     }
+    forgetResolved();
     m_textures[full] = tex;
     return tex;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
+    forgetResolved();
     m_textures[resolveKey(key)] = texture;
 }
 
@@ -52,10 +71,12 @@ std::string TextureCache::getKeyForTexture(const Texture2D* texture) const {
 }
 
 void TextureCache::removeAllTextures() {
+    forgetResolved();
     m_textures.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
+    forgetResolved();
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second->getReferenceCount() == 1)
             it = m_textures.erase(it);
@@ -65,6 +86,7 @@ void TextureCache::removeUnusedTextures() {
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
+    forgetResolved();
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second.get() == texture)
             it = m_textures.erase(it);
@@ -74,6 +96,7 @@ void TextureCache::removeTexture(Texture2D* texture) {
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
+    forgetResolved();
     if (m_textures.erase(resolveKey(key)) == 0) m_textures.erase(key);
 }
 

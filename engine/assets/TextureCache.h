@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/base/RefPtr.h"
@@ -38,7 +39,13 @@ class TextureCache {
   private:
     TextureCache() = default;
     std::string resolveKey(const std::string& key) const;
+    void forgetResolved() { m_resolved.clear(); }
     std::map<std::string, RefPtr<Texture2D>> m_textures;
+    // addImage hits by the path as asked, while a FileUtils lookup scope answers the same names
+    // (m_resolvedGeneration) and no texture was added or removed: a layout names the same few images over
+    // and over, and each would otherwise be resolved to its full path and looked up again.
+    std::unordered_map<std::string, Texture2D*> m_resolved;
+    uint64_t m_resolvedGeneration = 0;
 };
 
 }  // namespace engine

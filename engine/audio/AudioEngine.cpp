@@ -28,6 +28,9 @@ struct Audio {
     std::map<int, Sound> sounds;
     int nextId = 1;
     int musicId = -1;  // simple player's background music
+    // Where each sound played was found: a game plays the same few sounds on almost every message, and
+    // looking one up is a system call per search path.
+    FileUtils::Memo found;
 };
 
 Audio& audio() {
@@ -64,8 +67,9 @@ void prune() {
 
 int start(const std::string& path, bool loop, float volume, bool simple) {
     Audio& a = audio();
-    std::string full = path.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(path);
-    if (full.empty() || !FileUtils::getInstance()->isFileExist(full)) {
+    const std::string full = a.found.get(
+        path, [](const std::string& name) { return FileUtils::getInstance()->fullPathOfFile(name); });
+    if (full.empty()) {
         log("AudioEngine: can't find sound file %s", path.c_str());
         return AudioEngine::INVALID_AUDIO_ID;
     }

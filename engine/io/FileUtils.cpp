@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,11 +56,6 @@ bool normaliseRelative(const std::string& name, std::string& out) {
 bool statIs(const std::string& path, mode_t type) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 bool readWhole(const std::string& path, std::string& out) {
@@ -143,15 +139,32 @@ std::string defaultWritablePath() {
 // Files found on this thread while a LookupScope is alive: name as asked -> full path.
 thread_local int t_lookupScopes = 0;
 thread_local std::unordered_map<std::string, std::string>* t_lookups = nullptr;
+// Changes each time this thread's remembered files start afresh; unique across threads.
+thread_local uint64_t t_lookupGeneration = 0;
+std::atomic<uint64_t> g_nextLookupGeneration{1};
+
+void newLookupGeneration() {
+    t_lookupGeneration = g_nextLookupGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Changes whenever a name may resolve differently through FileUtils (see FileUtils::revision).
+std::atomic<uint64_t> g_revision{1};
 
 void forgetLookups() {
-    if (t_lookups) t_lookups->clear();
+    g_revision.fetch_add(1, std::memory_order_relaxed);
+    if (t_lookups) {
+        t_lookups->clear();
+        newLookupGeneration();
+    }
 }
 
 }  // namespace
 
 FileUtils::LookupScope::LookupScope() {
-    if (t_lookupScopes++ == 0) t_lookups = new std::unordered_map<std::string, std::string>();
+    if (t_lookupScopes++ == 0) {
+        t_lookups = new std::unordered_map<std::string, std::string>();
+        newLookupGeneration();
+    }
 }
 
 FileUtils::LookupScope::~LookupScope() {
@@ -159,6 +172,14 @@ FileUtils::LookupScope::~LookupScope() {
         delete t_lookups;
         t_lookups = nullptr;
     }
+}
+
+uint64_t FileUtils::revision() {
+    return g_revision.load(std::memory_order_relaxed);
+}
+
+uint64_t FileUtils::LookupScope::generation() {
+    return t_lookups ? t_lookupGeneration : 0;
 }
 
 struct FileUtils::Impl {
@@ -230,6 +251,11 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    return lookUp(filename, nullptr);
+}
+
+std::string FileUtils::lookUp(const std::string& filename, unsigned* mode) const {
+    if (mode) *mode = 0;
     if (filename.empty()) return "";
     if (isAbsolutePath(filename)) return filename;
     // A name found earlier in the scope is taken as it was found (only relative names that passed the
@@ -245,12 +271,22 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     }
     for (const auto& root : m_impl->roots()) {
         std::string candidate = root + rel;
-        if (pathExists(candidate)) {
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0) {
+            if (mode) *mode = unsigned(st.st_mode & S_IFMT);
             if (t_lookups) t_lookups->emplace(filename, candidate);
             return candidate;
         }
     }
     return "";
+}
+
+std::string FileUtils::fullPathOfFile(const std::string& filename) const {
+    unsigned mode = 0;
+    std::string full = lookUp(filename, &mode);
+    if (full.empty()) return full;
+    if (mode == 0) return statIs(full, S_IFREG) ? full : std::string();  // absolute, or from the scope
+    return mode == S_IFREG ? full : std::string();
 }
 
 bool FileUtils::isFileExist(const std::string& path) const {
@@ -328,6 +364,10 @@ bool FileUtils::Impl::writeAtomic(const char* data, size_t size, const std::stri
     }
     fsyncDirectory(parentOf(fullPath));
     return true;
+}
+
+void FileUtils::purgeCachedEntries() {
+    forgetLookups();
 }
 
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) const {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -82,6 +83,8 @@ std::string shortest(T v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
+
+std::atomic<uint64_t> g_revision{1};
 
 }  // namespace
 
@@ -181,6 +184,7 @@ struct UserDefault::Impl {
             return;
         }
         std::lock_guard<std::mutex> lock(mutex);
+        ++g_revision;
         if (!ensureOpen()) return;
         sqlite3_bind_text(set, 1, key, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(set, 2, type);
@@ -193,6 +197,7 @@ struct UserDefault::Impl {
     void remove(const char* key) {
         if (!key || !*key) return;
         std::lock_guard<std::mutex> lock(mutex);
+        ++g_revision;
         if (!ensureOpen()) return;
         sqlite3_bind_text(del, 1, key, -1, SQLITE_TRANSIENT);
         if (sqlite3_step(del) != SQLITE_DONE)
@@ -225,6 +230,11 @@ void UserDefault::setStorePath(const std::string& path) {
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->close();
     impl->path = path;
+    ++g_revision;
+}
+
+uint64_t UserDefault::revision() {
+    return g_revision.load();
 }
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {

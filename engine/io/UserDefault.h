@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -27,6 +28,10 @@ class UserDefault {
     bool hasKey(const char* key);
     void deleteValueForKey(const char* key);
     void flush() {}
+    // Changes whenever this process writes or removes a value or re-opens the store: a reader that keeps a
+    // value it read (one read of the store costs a lock of its file, two system calls) reads again when the
+    // revision it read at is no longer the current one.
+    static uint64_t revision();
 
   private:
     UserDefault();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -155,6 +156,17 @@ struct HttpClient::Impl {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     CURLSH* share = nullptr;
+    // The share (the cookie jar) is used by the worker's transfers while the main thread attaches new
+    // handles to it (send()): curl guards the jar and the share's count of attached handles with these
+    // locks. Without them an attach racing a detach could lose a count, and the share then stayed "in
+    // use" for ever and was never freed; two threads could also touch the jar at once.
+    std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+    static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* impl) {
+        static_cast<Impl*>(impl)->shareLocks[data].lock();
+    }
+    static void unlockShare(CURL*, curl_lock_data data, void* impl) {
+        static_cast<Impl*>(impl)->shareLocks[data].unlock();
+    }
     // Worker-only: where the jar is saved and what was saved last.
     std::string jarPath;
     std::string savedJar;
@@ -177,6 +189,9 @@ struct HttpClient::Impl {
         if (!s.cookies) return;
         if (!share) {
             share = curl_share_init();
+            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
             curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         }
         std::string path = s.cookieFile;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,14 @@ class Label : public Node {
     Label();
     ~Label() override;
     const char* getTypeName() const override { return "Label"; }
-    bool isDrawable() const override { return !m_glyphs.empty(); }
+    bool isDrawable() const override { return m_glyphs && !m_glyphs->empty(); }
     void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
     Type getLabelType() const { return m_type; }
 
     void setString(const std::string& text);
     const std::string& getString() const { return m_text; }
     // Number of code points in the string.
-    size_t getStringLength() const { return m_codepoints.size(); }
+    size_t getStringLength() const { return m_length; }
     int getStringNumLines() const { return int(m_lineCount); }
 
     // System font.
@@ -107,7 +108,7 @@ class Label : public Node {
     const Color4B& getTextColor() const { return m_textColor; }
 
     // For the renderer.
-    const std::vector<Glyph>& getGlyphs() const { return m_glyphs; }
+    const std::vector<Glyph>& getGlyphs() const;
     // Outline fonts: the face id in FontCache and the size to rasterise at.
     int getFontFace() const { return m_face; }
     float getRenderFontSize() const { return m_fontSize; }
@@ -116,13 +117,14 @@ class Label : public Node {
 
   private:
     void relayout();
-    void layoutOutline();
-    void layoutBitmap();
-    void layoutCharMap();
+    // Each lays out the text's code points (decoded by relayout into a buffer all labels share).
+    void layoutOutline(const std::vector<uint32_t>& text);
+    void layoutBitmap(const std::vector<uint32_t>& text);
+    void layoutCharMap(const std::vector<uint32_t>& text);
 
     Type m_type = Type::SYSTEM_FONT;
     std::string m_text;
-    std::vector<uint32_t> m_codepoints;
+    size_t m_length = 0;  // code points in m_text
     std::string m_fontName = "arial";
     std::string m_fontFile;
     float m_fontSize = 12;
@@ -138,7 +140,8 @@ class Label : public Node {
     Vec2 m_imageOffset;
     RefPtr<Texture2D> m_charMapTexture;
     int m_itemWidth = 0, m_itemHeight = 0, m_startChar = 0;
-    std::vector<Glyph> m_glyphs;
+    // Never changed once made: labels laid out alike share one list (see layoutOutline).
+    std::shared_ptr<const std::vector<Glyph>> m_glyphs;
 };
 
 }  // namespace engine

@@ -34,8 +34,8 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
 
 void Button::loadTextureNormal(const std::string& file, TextureResType type) {
     m_normal = TextureRef{file, type};
-    Size natural = textureRefSize(m_normal);
     rebuildRenderer(0);
+    Size natural = naturalImageSize(m_renderers[0].get(), m_scale9, m_normal);
     if (natural.width > 0 || natural.height > 0) Widget::setContentSize(natural);
 }
 

@@ -20,8 +20,8 @@ ImageView::~ImageView() = default;
 
 void ImageView::loadTexture(const std::string& file, TextureResType type) {
     m_texture = TextureRef{file, type};
-    Size natural = textureRefSize(m_texture);
     rebuild();
+    Size natural = naturalImageSize(m_renderer.get(), m_scale9, m_texture);
     if (natural.width > 0 || natural.height > 0) Widget::setContentSize(natural);
 }
 

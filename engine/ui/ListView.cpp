@@ -36,6 +36,7 @@ void ListView::addChild(Node* child, int localZOrder) {
     }
     if (child->getParent() == m_inner) return;
     m_inner->addChild(child, localZOrder);
+    if (m_items.capacity() == 0) m_items.reserve(4);  // room for a few items at once
     m_items.push_back(child);
     refreshView();
 }

@@ -27,7 +27,7 @@ LoadingBar::~LoadingBar() = default;
 void LoadingBar::loadTexture(const std::string& file, TextureResType type) {
     m_texture = TextureRef{file, type};
     rebuild();
-    m_imageSize = textureRefSize(m_texture);
+    m_imageSize = naturalImageSize(m_renderer.get(), m_scale9, m_texture);
     if (m_imageSize.width > 0 || m_imageSize.height > 0)
         Widget::setContentSize(m_imageSize);
     else

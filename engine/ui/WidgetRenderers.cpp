@@ -35,6 +35,10 @@ void fitImageRenderer(Node* renderer, const Rect& dest) {
     renderer->setScaleY(natural.height > 0 ? dest.size.height / natural.height : 1.0f);
 }
 
+Size naturalImageSize(const Node* renderer, bool scale9, const TextureRef& ref) {
+    return renderer && !scale9 ? renderer->getContentSize() : textureRefSize(ref);
+}
+
 bool isTrueTypeFontFile(const std::string& fontName) {
     auto n = fontName.size();
     if (n < 4 || fontName[n - 4] != '.') return false;

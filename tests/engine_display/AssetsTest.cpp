@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DisplayTestEnv.h"
 #include "engine/assets/BMFont.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
 
 using namespace engine;
 using display_test::DisplayTest;
@@ -127,6 +130,25 @@ TEST_F(SpriteFrameCacheTest, SheetIsReadOnceAndRemovalRules) {
     EXPECT_FALSE(sfc->isSpriteFramesWithFileLoaded("sheet2.plist"));
     ASSERT_TRUE(sfc->addSpriteFramesWithFile("sheet2.plist"));
     EXPECT_NE(sfc->getSpriteFrameByName("a.png"), nullptr);
+}
+
+// A sheet is known by the file its name resolves to, remembered until FileUtils may resolve it otherwise:
+// a copy put first in the search paths is another sheet, not loaded yet.
+TEST_F(SpriteFrameCacheTest, SheetNamesFollowTheSearchPaths) {
+    auto* sfc = SpriteFrameCache::getInstance();
+    auto* fu = FileUtils::getInstance();
+    ASSERT_TRUE(sfc->addSpriteFramesWithFile("sheet2.plist"));
+    EXPECT_TRUE(sfc->isSpriteFramesWithFileLoaded("sheet2.plist"));
+    const std::string front = dir() + "front/";
+    std::filesystem::create_directories(front);
+    std::filesystem::copy_file(dir() + "sheet2.plist", front + "sheet2.plist",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto saved = fu->getSearchPaths();
+    fu->addSearchPath(front, true);
+    EXPECT_FALSE(sfc->isSpriteFramesWithFileLoaded("sheet2.plist"));
+    fu->setSearchPaths(saved);
+    EXPECT_TRUE(sfc->isSpriteFramesWithFileLoaded("sheet2.plist"));
+    std::filesystem::remove_all(front);
 }
 
 using BMFontTest = DisplayTest;

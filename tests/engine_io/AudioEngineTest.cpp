@@ -53,6 +53,25 @@ TEST_F(AudioTest, PlayRecordsResolvedPathLoopAndVolume) {
     EXPECT_EQ(AudioEngine::getState(a), AudioEngine::AudioState::PLAYING);
 }
 
+// Where a sound was found is remembered until FileUtils may resolve it differently: a write through it, a
+// change of search paths. A sound not found is looked for again on the next play.
+TEST_F(AudioTest, SoundsAreFoundAgainWhenTheFilesOrSearchPathsChange) {
+    auto playedFrom = [&](const char* name) {
+        return AudioEngine::play2d(name) >= 0 ? backend->plays().back().path : std::string();
+    };
+    EXPECT_EQ(playedFrom("sound/click.mp3"), click);
+    EXPECT_EQ(playedFrom("sound/click.mp3"), click);
+    const std::string shadow = dir.path() + "game_resources/sound/click.mp3";
+    ASSERT_TRUE(fu->writeStringToFile("ID3", shadow));
+    EXPECT_EQ(playedFrom("sound/click.mp3"), shadow);
+    fu->setSearchPaths({"main_resources"});
+    EXPECT_EQ(playedFrom("sound/click.mp3"), click);
+
+    EXPECT_EQ(playedFrom("sound/late.mp3"), "");
+    const std::string late = dir.put("main_resources/sound/late.mp3", "ID3");
+    EXPECT_EQ(playedFrom("sound/late.mp3"), late);
+}
+
 TEST_F(AudioTest, FinishedAndInvalidIdsAreIgnored) {
     int a = AudioEngine::play2d("sound/click.mp3");
     int loop = AudioEngine::play2d("sound/bg.mp3", true);

@@ -56,6 +56,24 @@ TEST_F(FileUtilsTest, AbsolutePathsAreKeptAndMissingFilesGiveEmpty) {
     EXPECT_EQ(fu->fullPathForFilename("secret.txt"), "");
 }
 
+TEST_F(FileUtilsTest, FullPathOfFileFindsOnlyRegularFiles) {
+    const std::string abs = dir.path() + "outside.txt";
+    const struct {
+        std::string name, expected;
+    } cases[] = {
+        {"both.txt", dir.path() + "res/game_resources/both.txt"},
+        {"layout/only_main.kel", dir.path() + "res/main_resources/layout/only_main.kel"},
+        {"layout", ""},  // a directory in the search paths
+        {"nope.txt", ""},
+        {"", ""},
+        {abs, abs},
+        {dir.path() + "res", ""},  // an absolute directory
+        {dir.path() + "missing.txt", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fu->fullPathOfFile(c.name), c.expected) << c.name;
+}
+
 TEST_F(FileUtilsTest, DotDotNeverLeavesTheSearchPaths) {
     std::vector<std::string> lines;
     auto old = engine::setLogHook([&](const std::string& l) { lines.push_back(l); });
