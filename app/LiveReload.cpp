@@ -129,6 +129,7 @@ bool LiveReload::poll() {
     if (changed.empty()) return false;
     engine::log("live reload: %s changed, reloading %s", changed.front().c_str(), screen->path.c_str());
     forgetCachedImages(changed);
+    engine::FileUtils::getInstance()->purgeCachedEntries();  // the layout texts the reader keeps
     engine::RefPtr<engine::Scene> old(screen->scene.get());
     const std::string path = screen->path;
     m_error.clear();

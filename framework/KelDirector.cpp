@@ -158,7 +158,12 @@ void KelDirector::setEffectsVolume(int volume) {
 }
 
 int KelDirector::getEffectsVolume() {
-    return engine::UserDefault::getInstance()->getIntegerForKey(kEffectsVolumeKey, kDefaultVolume);
+    const uint64_t revision = engine::UserDefault::revision();
+    if (revision != effectsVolumeRevision) {
+        effectsVolume = engine::UserDefault::getInstance()->getIntegerForKey(kEffectsVolumeKey, kDefaultVolume);
+        effectsVolumeRevision = revision;
+    }
+    return effectsVolume;
 }
 
 void KelDirector::setMusicVolume(int volume) {

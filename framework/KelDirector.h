@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -176,6 +177,9 @@ class KelDirector : public engine::Ref
     void releaseNetwork();
 
     int musicId = -1;
+    // The effects volume as last read from the settings, and the settings' revision then (every sound asks).
+    int effectsVolume = 0;
+    uint64_t effectsVolumeRevision = 0;
 };
 
 }  // namespace kel

@@ -16,6 +16,8 @@ namespace kel {
 
 namespace {
 
+constexpr uint32_t kNone = UINT32_MAX;
+
 std::vector<const KelNodeNeeds*>& registry() {
     static auto* list = new std::vector<const KelNodeNeeds*>();
     return *list;
@@ -39,7 +41,14 @@ bool covers(NodeKind asked, NodeKind declared) {
 }  // namespace
 
 KelNodeNeeds::KelNodeNeeds(const char* owner, const char* layout, std::initializer_list<NodeNeed> needs)
-    : m_owner(owner), m_layout(layout ? layout : ""), m_needs(needs) {
+    : m_owner(owner), m_layout(layout ? layout : ""), m_needs(needs), m_nextSame(m_needs.size(), kNone) {
+    for (uint32_t i = uint32_t(m_needs.size()); i-- > 0;) {
+        auto [it, added] = m_first.emplace(m_needs[i].name, i);
+        if (!added) {
+            m_nextSame[i] = it->second;
+            it->second = i;
+        }
+    }
     registry().push_back(this);
 }
 
@@ -53,14 +62,14 @@ const std::vector<const KelNodeNeeds*>& KelNodeNeeds::all() {
 }
 
 const NodeNeed* KelNodeNeeds::need(const std::string& name) const {
-    for (const NodeNeed& n : m_needs)
-        if (name == n.name) return &n;
-    return nullptr;
+    auto it = m_first.find(name);
+    return it == m_first.end() ? nullptr : &m_needs[it->second];
 }
 
 bool KelNodeNeeds::declared(const std::string& name, NodeKind kind) const {
-    for (const NodeNeed& n : m_needs)
-        if (name == n.name && covers(kind, n.kind)) return true;
+    auto it = m_first.find(name);
+    for (uint32_t i = it == m_first.end() ? kNone : it->second; i != kNone; i = m_nextSame[i])
+        if (covers(kind, m_needs[i].kind)) return true;
     engine::log("KelNodeNeeds: %s looks up %s \"%s\"%s%s, which it does not declare", m_owner.c_str(),
                 kindName(kind), name.c_str(), m_layout.empty() ? "" : " in ", m_layout.c_str());
     return false;

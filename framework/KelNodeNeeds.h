@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -90,6 +93,10 @@ class KelNodeNeeds {
     std::string m_owner;
     std::string m_layout;
     std::vector<NodeNeed> m_needs;
+    // Lookups run on every table message (the table declares over a hundred names), so each name leads
+    // straight to its first declaration, and each declaration to the next one of the same name.
+    std::unordered_map<std::string_view, uint32_t> m_first;
+    std::vector<uint32_t> m_nextSame;
 };
 
 }  // namespace kel

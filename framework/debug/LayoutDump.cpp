@@ -110,8 +110,14 @@ void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document
     Value names(rapidjson::kObjectType), tags(rapidjson::kObjectType), components(rapidjson::kObjectType),
         properties(rapidjson::kObjectType), lists(rapidjson::kObjectType);
     if (reader) {
+        // The name table is a hash table: the dump lists the names sorted, so that dumps compare.
+        std::vector<std::pair<const std::string*, engine::Ref*>> named;
         for (const auto& [name, ref] : reader->m_names)
-            if (ref) names.AddMember(text(name, a), b.idOf(ref.get()), a);
+            if (ref) named.emplace_back(&name, ref.get());
+        std::sort(named.begin(), named.end(),
+                  [](const auto& l, const auto& r) { return *l.first < *r.first; });
+        for (const auto& [name, ref] : named)
+            names.AddMember(text(*name, a), b.idOf(ref), a);
         for (const auto& [tag, ref] : reader->m_tags)
             if (ref) tags.AddMember(text(std::to_string(tag), a), b.idOf(ref.get()), a);
         std::vector<std::string> keys;

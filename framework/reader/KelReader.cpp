@@ -24,6 +24,16 @@ std::vector<std::string>& fileStack() {
     static auto* files = new std::vector<std::string>();
     return *files;
 }
+
+// The texts of layout files by the name asked for: screens read the same few small layouts again and
+// again (a card, a chip stack for each one shown), and reading a file is half a dozen system calls.
+// Reading happens on one thread.
+std::string layoutText(const std::string& path) {
+    static auto* texts = new engine::FileUtils::Memo();
+    return texts->get(path, [](const std::string& name) {
+        return engine::FileUtils::getInstance()->getStringFromFile(name);
+    });
+}
 }  // namespace
 
 KelReader* KelReader::create() {
@@ -56,7 +66,7 @@ void KelReader::removeObserver(KelReaderObserver* observer) {
 }
 
 engine::Ref* KelReader::load(engine::Ref* parent, const std::string& path) {
-    std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
+    std::string text = layoutText(path);
     if (!observers().empty()) {
         for (KelReaderObserver* o : std::vector<KelReaderObserver*>(observers()))
             o->onFile(path, !text.empty(), "");
@@ -93,7 +103,7 @@ engine::Ref* KelReader::loadDocument(engine::Ref* parent, const char* text, size
     ++g_loadDepth;
     engine::Ref* result = parse(parent, root);
     // The document's elements go with it: none may be taken for a later one at the same address.
-    m_positionElement = nullptr;
+    m_layoutElement = nullptr;
     --g_loadDepth;
     return result;
 }

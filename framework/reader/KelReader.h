@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -228,7 +229,9 @@ class KelReader : public engine::Ref {
     std::vector<engine::RefPtr<KelReader>> m_readers;
     std::vector<engine::RefPtr<KelEventHandler>> m_eventHandlers;
     // Weak: a node removed and freed (or an animation, a rich-text run) reads null from here on.
-    using RefTable = std::map<std::string, engine::WeakPtr<engine::Ref>>;
+    // A hash table: names are only looked up, and inserting into a sorted map showed in the reading time
+    // (dumps sort the names themselves).
+    using RefTable = std::unordered_map<std::string, engine::WeakPtr<engine::Ref>>;
     std::map<int, engine::WeakPtr<engine::Ref>> m_tags;
     RefTable m_names;
     engine::RefPtr<KelAnimationManager> m_animationManager;
@@ -256,13 +259,35 @@ class KelReader : public engine::Ref {
     // The parent context of the child elements the dispatcher is reading, classified once for all of them
     // rather than once per child (the casts showed in the reading time).
     ParentContext m_childParent;
-    // "positionType" and "positionUnit" of the element whose position is being read (its positionX and
-    // positionY both need them), found once per element; forgotten when a document is done.
-    const XMLElement* m_positionElement = nullptr;
+    // "positionType", "positionUnit" and "sizeType" of the element whose position or size is being read
+    // (positionX, positionY, width and height all need them), found once per element; forgotten when a
+    // document is done.
+    const XMLElement* m_layoutElement = nullptr;
     const char* m_positionType = nullptr;
     const char* m_positionUnit = nullptr;
-    void findPositionAttributes(const XMLElement* element);
+    const char* m_sizeType = nullptr;
+    void findLayoutAttributes(const XMLElement* element);
+    // "width" / "height": a positive value, relative as sizeType says, replaces that dimension.
+    void setWidth(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                  const XMLAttribute* attribute);
+    void setHeight(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                   const XMLAttribute* attribute);
+    // The size relative positions and sizes are read against: the parent node's content size, or the
+    // window's. The parent of the children being read is classified already, which spares a cast.
+    engine::Size referenceSize(engine::Ref* parent) const;
+    // The same with the attribute's name already asked for (a loop over attributes has it).
+    void parseNodeAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                            const XMLAttribute* attribute, const char* name);
+    void parseWidgetAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                              const XMLAttribute* attribute, const char* name);
 };
+
+// Whether two names are the same. The first character is compared inline: the reader compares every
+// attribute name with a few candidates, most of which differ there, and a strcmp call for each showed in
+// the reading time (names that share a long start, "positionX" and "positionY", are left to strcmp).
+inline bool is(const char* a, const char* b) {
+    return a[0] == b[0] && (a[0] == 0 || std::strcmp(a + 1, b + 1) == 0);
+}
 
 // The parent context as a node, or null when it is none or not a node.
 engine::Node* asNode(engine::Ref* parent);
@@ -278,5 +303,11 @@ void parseColor3B(engine::Node* node, const char* text);
 // "0x" hexadecimal for integers), without going through sscanf, which showed in the reading time.
 int intValue(const XMLAttribute* attribute);
 float floatValue(const XMLAttribute* attribute);
+// As XMLAttribute::BoolValue: a number is true when not 0; "true"/"True"/"TRUE" and "false"/"False"/
+// "FALSE"; anything else is false. Its integer try went through sscanf, which showed in the reading time.
+bool boolValue(const XMLAttribute* attribute);
+// As XMLElement::IntAttribute / FloatAttribute with a default of 0 (absent, or not a number).
+int intAttribute(const XMLElement* element, const char* name);
+float floatAttribute(const XMLElement* element, const char* name);
 
 }  // namespace kel

@@ -14,10 +14,6 @@ namespace kel {
 
 namespace {
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -40,12 +36,12 @@ engine::Color3B colorOf(const char* text) {
 // An attribute that is present but does not read as a number counts as 0; an absent one gives `absent`.
 float floatOr(const XMLElement* element, const char* name, float absent) {
     const XMLAttribute* a = element->FindAttribute(name);
-    return a ? a->FloatValue() : absent;
+    return a ? floatValue(a) : absent;
 }
 
 int intOr(const XMLElement* element, const char* name, int absent) {
     const XMLAttribute* a = element->FindAttribute(name);
-    return a ? a->IntValue() : absent;
+    return a ? intValue(a) : absent;
 }
 
 std::string textOf(const XMLElement* element, const char* name) {
@@ -58,8 +54,8 @@ std::string textOf(const XMLElement* element, const char* name) {
 ActionMoveFrame* makeMoveFrame(engine::Node* node, const XMLElement* element) {
     engine::Ref* reference = node ? node->getParent() : nullptr;
     auto* f = ActionMoveFrame::create();
-    f->position.x = getPositionXValue(reference, node, element, element->FloatAttribute("positionX"));
-    f->position.y = getPositionYValue(reference, node, element, element->FloatAttribute("positionY"));
+    f->position.x = getPositionXValue(reference, node, element, floatAttribute(element, "positionX"));
+    f->position.y = getPositionYValue(reference, node, element, floatAttribute(element, "positionY"));
     return f;
 }
 
@@ -72,7 +68,7 @@ ActionScaleFrame* makeScaleFrame(const XMLElement* element) {
 
 ActionRotationFrame* makeRotationFrame(const XMLElement* element) {
     auto* f = ActionRotationFrame::create();
-    f->rotation = element->FloatAttribute("rotation");
+    f->rotation = floatAttribute(element, "rotation");
     return f;
 }
 
@@ -112,7 +108,7 @@ MusicFrame* makeMusicFrame(const XMLElement* element) {
     if (!music) return nullptr;
     auto* f = MusicFrame::create();
     f->music = music;
-    f->duration = element->IntAttribute("duration");
+    f->duration = intAttribute(element, "duration");
     return f;
 }
 
@@ -131,7 +127,7 @@ VisibleFrame* makeVisibleFrame(const XMLElement* element) {
 
 ZOrderFrame* makeZOrderFrame(const XMLElement* element) {
     auto* f = ZOrderFrame::create();
-    f->zorder = element->IntAttribute("zorder");
+    f->zorder = intAttribute(element, "zorder");
     return f;
 }
 
@@ -160,7 +156,7 @@ KelKeyFrame* makeChannelFrame(KelAnimationManager* manager, const std::string& t
     if (is(t, "ZOrder")) return makeZOrderFrame(element);
     if (is(t, "Progress")) {
         auto* f = ProgressFrame::create();
-        f->percent = element->FloatAttribute("percent");
+        f->percent = floatAttribute(element, "percent");
         return f;
     }
     return nullptr;
@@ -182,20 +178,20 @@ engine::Ref* KelReader::parseAnimation(engine::Ref* parent, const XMLElement* el
             animation->setName(a->Value());
             recordName(a->Value(), animation);
         } else if (is(name, "tag")) {
-            animation->setActionTag(a->IntValue());
-            recordTag(a->IntValue(), animation);
+            animation->setActionTag(intValue(a));
+            recordTag(intValue(a), animation);
         } else if (is(name, "unitTime")) {
-            animation->setUnitTime(a->FloatValue());
+            animation->setUnitTime(floatValue(a));
         } else if (is(name, "loop")) {
-            animation->setLoop(a->IntValue());
+            animation->setLoop(intValue(a));
         } else if (is(name, "auto")) {
-            animation->setAuto(a->BoolValue());
+            animation->setAuto(boolValue(a));
         } else if (is(name, "next")) {
             animation->setNext(a->Value());
         } else if (is(name, "delay")) {
-            animation->setDelay(a->FloatValue());
+            animation->setDelay(floatValue(a));
         } else if (is(name, "duration")) {
-            animation->setDuration(a->FloatValue());
+            animation->setDuration(floatValue(a));
         }
     }
     if (engine::Node* node = asNode(parent)) animation->setObject(node);
@@ -209,10 +205,10 @@ engine::Ref* KelReader::parseChannel(engine::Ref* parent, const XMLElement* elem
     KelChannel* channel = KelChannel::create();
     channel->node = animation->getActionNode();
     animation->addChannel(channel);
-    channel->loop = element->Attribute("loop") ? element->IntAttribute("loop") : animation->getLoop();
+    channel->loop = element->Attribute("loop") ? intAttribute(element, "loop") : animation->getLoop();
     channel->unitTime =
-        element->Attribute("unitTime") ? element->FloatAttribute("unitTime") : animation->getUnitTime();
-    channel->delay = element->FloatAttribute("delay");
+        element->Attribute("unitTime") ? floatAttribute(element, "unitTime") : animation->getUnitTime();
+    channel->delay = floatAttribute(element, "delay");
     channel->type = textOf(element, "type");
     return channel;
 }

@@ -17,14 +17,9 @@ namespace kel {
 
 namespace {
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 // The reference size of relative positions and sizes: the parent node's content size, or the window.
-engine::Size referenceSize(engine::Ref* parent) {
-    if (engine::Node* p = asNode(parent)) return p->getContentSize();
-    return engine::Director::getInstance()->getWinSize();
+engine::Size referenceSizeOf(engine::Node* parent) {
+    return parent ? parent->getContentSize() : engine::Director::getInstance()->getWinSize();
 }
 
 int hexDigit(char c) {
@@ -54,38 +49,56 @@ uint8_t hexPair(const char* p) {
 
 enum class Edge { Low, Middle, High, Visible, Other };
 
-// Which edge of the reference a position type counts from along one axis.
-Edge edgeX(const char* t) {
-    if (!t || is(t, "LeftTop") || is(t, "LeftCenter") || is(t, "LeftBottom")) return Edge::Low;
-    if (is(t, "CenterTop") || is(t, "Center") || is(t, "CenterBottom")) return Edge::Middle;
-    if (is(t, "RightTop") || is(t, "RightCenter") || is(t, "RightBottom")) return Edge::High;
-    if (is(t, "VisibleOrigin")) return Edge::Visible;
-    return Edge::Other;
-}
-
-Edge edgeY(const char* t) {
-    if (!t || is(t, "LeftBottom") || is(t, "CenterBottom") || is(t, "RightBottom")) return Edge::Low;
-    if (is(t, "LeftCenter") || is(t, "Center") || is(t, "RightCenter")) return Edge::Middle;
-    if (is(t, "LeftTop") || is(t, "CenterTop") || is(t, "RightTop")) return Edge::High;
-    if (is(t, "VisibleOrigin")) return Edge::Visible;
-    return Edge::Other;
-}
-
-// The "positionType" and "positionUnit" attributes of an element (null when absent), found in one pass.
-struct PositionAttributes {
-    const char* type = nullptr;
-    const char* unit = nullptr;
+struct Edges {
+    Edge x, y;
 };
 
-PositionAttributes positionAttributes(const XMLElement* element) {
-    PositionAttributes found;
-    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-        const char* name = a->Name();
-        if (name[0] != 'p' || std::strncmp(name, "position", 8) != 0) continue;
-        // The first of duplicates counts, as with XMLElement::Attribute.
-        if (!found.type && is(name + 8, "Type")) found.type = a->Value();
-        if (!found.unit && is(name + 8, "Unit")) found.unit = a->Value();
+// Which edge of the reference a position type counts from along each axis ("LeftTop": the left and the
+// top). Read by prefix and suffix rather than by a chain of string comparisons per axis.
+Edges edgesOf(const char* t) {
+    if (!t) return {Edge::Low, Edge::Low};
+    if (is(t, "VisibleOrigin")) return {Edge::Visible, Edge::Visible};
+    Edge x;
+    const char* rest;
+    if (std::strncmp(t, "Left", 4) == 0) {
+        x = Edge::Low, rest = t + 4;
+    } else if (std::strncmp(t, "Right", 5) == 0) {
+        x = Edge::High, rest = t + 5;
+    } else if (std::strncmp(t, "Center", 6) == 0) {
+        x = Edge::Middle, rest = t + 6;
+        if (!*rest) return {Edge::Middle, Edge::Middle};  // "Center"
+    } else {
+        return {Edge::Other, Edge::Other};
     }
+    if (is(rest, "Top")) return {x, Edge::High};
+    if (is(rest, "Bottom")) return {x, Edge::Low};
+    if (x != Edge::Middle && is(rest, "Center")) return {x, Edge::Middle};
+    return {Edge::Other, Edge::Other};
+}
+
+// The attributes that say how an element's position and size are read ("positionType", "positionUnit",
+// "sizeType"; null when absent), found in one pass.
+struct LayoutAttributes {
+    const char* type = nullptr;
+    const char* unit = nullptr;
+    const char* sizeType = nullptr;
+    // Takes the attribute when it is one of them; the first of duplicates counts, as with
+    // XMLElement::Attribute.
+    void take(const char* name, const XMLAttribute* a) {
+        if (name[0] == 'p') {
+            if (std::strncmp(name, "position", 8) != 0) return;
+            if (!type && is(name + 8, "Type")) type = a->Value();
+            if (!unit && is(name + 8, "Unit")) unit = a->Value();
+        } else if (name[0] == 's' && !sizeType && is(name, "sizeType")) {
+            sizeType = a->Value();
+        }
+    }
+};
+
+LayoutAttributes layoutAttributes(const XMLElement* element) {
+    LayoutAttributes found;
+    for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        found.take(a->Name(), a);
     return found;
 }
 
@@ -106,8 +119,7 @@ float position(const char* unit, float value, int reference, float visibleOrigin
     return value;
 }
 
-int size(const XMLElement* element, float value, float reference, float visible) {
-    const char* type = element->Attribute("sizeType");
+int size(const char* type, float value, float reference, float visible) {
     float v = value;
     if (type && is(type, "Percent")) v = value * reference;
     if (type && is(type, "VisiblePercent")) v = value * visible;
@@ -116,20 +128,49 @@ int size(const XMLElement* element, float value, float reference, float visible)
 
 }  // namespace
 
-int intValue(const XMLAttribute* attribute) {
-    // As XMLUtil::ToInt: "%x" after a "0x" prefix (leading spaces skipped), else "%d"; the conversions
-    // of sscanf are strtoul and strtol, the value kept as an int.
-    const char* text = attribute->Value();
+namespace {
+
+// As XMLUtil::ToInt: "%x" after a "0x" prefix (leading spaces skipped), else "%d"; the conversions of
+// sscanf are strtoul and strtol, the value kept as an int. False when the text does not start with one.
+bool toInt(const char* text, int* value) {
     const char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     char* end = nullptr;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         unsigned long v = std::strtoul(p, &end, 16);
-        return end == p ? 0 : static_cast<int>(static_cast<unsigned>(v));
+        *value = static_cast<int>(static_cast<unsigned>(v));
+    } else {
+        long v = std::strtol(p, &end, 10);
+        *value = static_cast<int>(v);
     }
-    long v = std::strtol(p, &end, 10);
-    return end == p ? 0 : static_cast<int>(v);
+    return end != p;
+}
+
+}  // namespace
+
+int intValue(const XMLAttribute* attribute) {
+    int v = 0;
+    return toInt(attribute->Value(), &v) ? v : 0;
+}
+
+int intAttribute(const XMLElement* element, const char* name) {
+    const XMLAttribute* a = element->FindAttribute(name);
+    return a ? intValue(a) : 0;
+}
+
+float floatAttribute(const XMLElement* element, const char* name) {
+    const XMLAttribute* a = element->FindAttribute(name);
+    return a ? floatValue(a) : 0.f;
+}
+
+bool boolValue(const XMLAttribute* attribute) {
+    const char* text = attribute->Value();
+    // The words first: they are what layouts write, and no number starts with 't' or 'f'.
+    if (text[0] == 't' || text[0] == 'T') return is(text, "true") || is(text, "True") || is(text, "TRUE");
+    if (text[0] == 'f' || text[0] == 'F') return false;
+    int v = 0;
+    return toInt(text, &v) && v != 0;
 }
 
 float floatValue(const XMLAttribute* attribute) {
@@ -170,43 +211,53 @@ engine::Node* asNode(engine::Ref* parent) {
 
 namespace {
 
-float positionX(engine::Ref* parent, const PositionAttributes& p, float value) {
+// The reference is asked for only when a position type or unit needs it.
+template <typename Reference>
+float positionX(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
-    int w = clampedInt(referenceSize(parent).width);
-    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x, edgeX(p.type));
+    int w = clampedInt(reference().width);
+    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x,
+                    edgesOf(p.type).x);
 }
 
-float positionY(engine::Ref* parent, const PositionAttributes& p, float value) {
+template <typename Reference>
+float positionY(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
-    int h = clampedInt(referenceSize(parent).height);
-    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y, edgeY(p.type));
+    int h = clampedInt(reference().height);
+    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y,
+                    edgesOf(p.type).y);
 }
 
 }  // namespace
 
 float getPositionXValue(engine::Ref* parent, engine::Node*, const XMLElement* element, float value) {
-    return positionX(parent, positionAttributes(element), value);
+    return positionX([&] { return referenceSizeOf(asNode(parent)); }, layoutAttributes(element), value);
 }
 
 float getPositionYValue(engine::Ref* parent, engine::Node*, const XMLElement* element, float value) {
-    return positionY(parent, positionAttributes(element), value);
+    return positionY([&] { return referenceSizeOf(asNode(parent)); }, layoutAttributes(element), value);
 }
 
-void KelReader::findPositionAttributes(const XMLElement* element) {
-    if (element == m_positionElement) return;
-    PositionAttributes p = positionAttributes(element);
-    m_positionElement = element;
+engine::Size KelReader::referenceSize(engine::Ref* parent) const {
+    return referenceSizeOf(parent == m_childParent.ref ? m_childParent.node : asNode(parent));
+}
+
+void KelReader::findLayoutAttributes(const XMLElement* element) {
+    if (element == m_layoutElement) return;
+    LayoutAttributes p = layoutAttributes(element);
+    m_layoutElement = element;
     m_positionType = p.type;
     m_positionUnit = p.unit;
+    m_sizeType = p.sizeType;
 }
 
 int getSizeWidth(engine::Ref* parent, const XMLElement* element, float value) {
-    return size(element, value, referenceSize(parent).width,
+    return size(element->Attribute("sizeType"), value, referenceSizeOf(asNode(parent)).width,
                 engine::Director::getInstance()->getVisibleSize().width);
 }
 
 int getSizeHeight(engine::Ref* parent, const XMLElement* element, float value) {
-    return size(element, value, referenceSize(parent).height,
+    return size(element->Attribute("sizeType"), value, referenceSizeOf(asNode(parent)).height,
                 engine::Director::getInstance()->getVisibleSize().height);
 }
 
@@ -225,8 +276,12 @@ void parseColor3B(engine::Node* node, const char* text) {
 
 void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
                                    const XMLAttribute* attribute) {
+    parseNodeAttribute(parent, node, element, attribute, attribute->Name());
+}
+
+void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                                   const XMLAttribute* attribute, const char* name) {
     if (!node) return;
-    const char* name = attribute->Name();
     switch (name[0]) {
         case 'a':
             if (is(name, "anchorPointX")) {
@@ -240,16 +295,14 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 'h':
             if (is(name, "height")) {
-                float v = floatValue(attribute);
-                if (v > 0)
-                    node->setContentSize(
-                        engine::Size(node->getContentSize().width, float(getSizeHeight(parent, element, v))));
+                findLayoutAttributes(element);
+                setHeight(parent, node, m_sizeType, attribute);
             }
             return;
         case 'n':
             if (is(name, "name")) {
                 node->setName(attribute->Value());
-                m_names[attribute->Value()] = node;
+                m_names.insert_or_assign(attribute->Value(), node);
             }
             return;
         case 'o':
@@ -257,13 +310,13 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             return;
         case 'p':
             if (is(name, "positionX")) {
-                findPositionAttributes(element);
-                node->setPositionX(
-                    positionX(parent, {m_positionType, m_positionUnit}, floatValue(attribute)));
+                findLayoutAttributes(element);
+                node->setPositionX(positionX([&] { return referenceSize(parent); },
+                                             {m_positionType, m_positionUnit}, floatValue(attribute)));
             } else if (is(name, "positionY")) {
-                findPositionAttributes(element);
-                node->setPositionY(
-                    positionY(parent, {m_positionType, m_positionUnit}, floatValue(attribute)));
+                findLayoutAttributes(element);
+                node->setPositionY(positionY([&] { return referenceSize(parent); },
+                                             {m_positionType, m_positionUnit}, floatValue(attribute)));
             }
             return;
         case 'r':
@@ -284,14 +337,12 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             }
             return;
         case 'v':
-            if (is(name, "visible")) node->setVisible(attribute->BoolValue());
+            if (is(name, "visible")) node->setVisible(boolValue(attribute));
             return;
         case 'w':
             if (is(name, "width")) {
-                float v = floatValue(attribute);
-                if (v > 0)
-                    node->setContentSize(
-                        engine::Size(float(getSizeWidth(parent, element, v)), node->getContentSize().height));
+                findLayoutAttributes(element);
+                setWidth(parent, node, m_sizeType, attribute);
             }
             return;
         case 'z':
@@ -307,12 +358,78 @@ void KelReader::parseWidgetAttribute(engine::Ref* parent, engine::Node* node, co
     parseNodeAttribute(parent, node, element, attribute);
 }
 
+void KelReader::parseWidgetAttribute(engine::Ref* parent, engine::Node* node, const XMLElement* element,
+                                     const XMLAttribute* attribute, const char* name) {
+    parseNodeAttribute(parent, node, element, attribute, name);
+}
+
 void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, const XMLElement* element,
                                     const char* skip) {
+    // One pass over the attributes: the position and the size wait for the end, since positionType,
+    // positionUnit and sizeType may come after them (a second pass to find those first showed in the
+    // reading time). Nothing else an element sets depends on its own position or its size attributes.
+    LayoutAttributes p;
+    const XMLAttribute *x = nullptr, *y = nullptr, *width = nullptr, *height = nullptr;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-        if (skip && is(a->Name(), skip)) continue;
-        parseNodeAttribute(parent, node, element, a);
+        const char* name = a->Name();
+        if (skip && is(name, skip)) continue;
+        switch (name[0]) {
+            case 'p':
+                if (is(name, "positionX")) {
+                    x = a;
+                } else if (is(name, "positionY")) {
+                    y = a;
+                } else {
+                    p.take(name, a);
+                }
+                continue;
+            case 's':
+                if (is(name, "sizeType")) {
+                    p.take(name, a);
+                    continue;
+                }
+                break;
+            case 'w':
+                if (is(name, "width")) {
+                    width = a;
+                    continue;
+                }
+                break;
+            case 'h':
+                if (is(name, "height")) {
+                    height = a;
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        parseNodeAttribute(parent, node, element, a, name);
     }
+    if (!node) return;
+    if (width) setWidth(parent, node, p.sizeType, width);
+    if (height) setHeight(parent, node, p.sizeType, height);
+    auto reference = [&] { return referenceSize(parent); };
+    if (x) node->setPositionX(positionX(reference, p, floatValue(x)));
+    if (y) node->setPositionY(positionY(reference, p, floatValue(y)));
+}
+
+void KelReader::setWidth(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                         const XMLAttribute* attribute) {
+    float v = floatValue(attribute);
+    if (!(v > 0)) return;  // NaN too
+    float w = float(size(sizeType, v, referenceSize(parent).width,
+                         engine::Director::getInstance()->getVisibleSize().width));
+    node->setContentSize(engine::Size(w, node->getContentSize().height));
+}
+
+void KelReader::setHeight(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                          const XMLAttribute* attribute) {
+    float v = floatValue(attribute);
+    if (!(v > 0)) return;  // NaN too
+    float h = float(size(sizeType, v, referenceSize(parent).height,
+                         engine::Director::getInstance()->getVisibleSize().height));
+    node->setContentSize(engine::Size(node->getContentSize().width, h));
 }
 
 KelReader::ParentContext KelReader::classify(engine::Ref* parent) {
@@ -334,7 +451,7 @@ void KelReader::addChildNode(engine::Ref* parent, engine::Node* child, const XML
     if (auto* parallax = context.parallax) {
         // Children of a parallax node stack in reading order; the position read so far is the offset.
         int z = int(parallax->getChildrenCount()) + 1;
-        engine::Vec2 ratio(element->FloatAttribute("xRatio"), element->FloatAttribute("yRatio"));
+        engine::Vec2 ratio(floatAttribute(element, "xRatio"), floatAttribute(element, "yRatio"));
         parallax->addChild(child, z, ratio, child->getPosition());
         return;
     }

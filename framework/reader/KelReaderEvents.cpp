@@ -21,7 +21,7 @@ engine::Ref* KelReader::parseEventHandler(engine::Ref* parent, const XMLElement*
     handler->handleNodeEvent(parent, textOf(element, "event"));
     if (const char* verb = element->Attribute("action")) {
         KelEventAction* action = KelEventAction::create(
-            verb, textOf(element, "target"), textOf(element, "params"), element->FloatAttribute("delay"));
+            verb, textOf(element, "target"), textOf(element, "params"), floatAttribute(element, "delay"));
         action->setReader(this);
         handler->addAction(action);
     }
@@ -45,7 +45,7 @@ engine::Ref* KelReader::parseAction(engine::Ref* parent, const XMLElement* eleme
     const char* verb = element->Attribute("name");
     if (!handler || !verb) return nullptr;
     KelEventAction* action = KelEventAction::create(
-        verb, textOf(element, "target"), textOf(element, "params"), element->FloatAttribute("delay"));
+        verb, textOf(element, "target"), textOf(element, "params"), floatAttribute(element, "delay"));
     action->setReader(this);
     handler->addAction(action);
     return action;
@@ -61,10 +61,10 @@ engine::Ref* KelReader::parseActionScene(engine::Ref* parent, const XMLElement* 
     if (const char* transition = element->Attribute("transition")) {
         params = transition;
         const char* duration = element->Attribute("duration");
-        if (duration && element->FloatAttribute("duration") > 0) params += std::string(" ") + duration;
+        if (duration && floatAttribute(element, "duration") > 0) params += std::string(" ") + duration;
     }
     KelEventAction* action =
-        KelEventAction::create(verb, textOf(element, "target"), params, element->FloatAttribute("delay"));
+        KelEventAction::create(verb, textOf(element, "target"), params, floatAttribute(element, "delay"));
     action->setReader(this);
     handler->addAction(action);
     return action;

@@ -12,10 +12,6 @@ namespace kel {
 
 namespace {
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 engine::ResolutionPolicy policyNamed(const char* name) {
     if (!name) return engine::ResolutionPolicy::UNKNOWN;
     if (is(name, "EXACT_FIT")) return engine::ResolutionPolicy::EXACT_FIT;
@@ -39,8 +35,8 @@ engine::Ref* KelReader::parseScene(engine::Ref* parent, const XMLElement* elemen
     // The design resolution is set before the scene is made, so that the scene takes the new window size.
     if (element->BoolAttribute("resolutionPolicyEnable")) {
         if (engine::View* view = engine::Director::getInstance()->getView()) {
-            view->setDesignResolutionSize(float(element->IntAttribute("designWidth")),
-                                          float(element->IntAttribute("designHeight")),
+            view->setDesignResolutionSize(float(intAttribute(element, "designWidth")),
+                                          float(intAttribute(element, "designHeight")),
                                           policyNamed(element->Attribute("resolutionPolicy")));
         }
     }
@@ -64,9 +60,9 @@ void KelReader::parseLayerAttribute(engine::Ref* parent, engine::Node* node, con
                                     const XMLAttribute* attribute) {
     const char* name = attribute->Name();
     if (auto* layer = dynamic_cast<engine::Layer*>(node)) {
-        if (is(name, "touchEnabled")) return layer->setTouchEnabled(attribute->BoolValue());
-        if (is(name, "keyboardEnabled")) return layer->setKeyboardEnabled(attribute->BoolValue());
-        if (is(name, "accelerometerEnabled")) return layer->setAccelerometerEnabled(attribute->BoolValue());
+        if (is(name, "touchEnabled")) return layer->setTouchEnabled(boolValue(attribute));
+        if (is(name, "keyboardEnabled")) return layer->setKeyboardEnabled(boolValue(attribute));
+        if (is(name, "accelerometerEnabled")) return layer->setAccelerometerEnabled(boolValue(attribute));
     }
     parseNodeAttribute(parent, node, element, attribute);
 }
@@ -104,7 +100,7 @@ engine::Ref* KelReader::parseKelReader(engine::Ref* parent, const XMLElement* el
     m_readers.emplace_back(nested);
     engine::Ref* root = nested->read(nullptr, src);
     if (!root) return nullptr;
-    int tag = element->IntAttribute("tag");
+    int tag = intAttribute(element, "tag");
     if (tag > 0) m_tags[tag] = root;
     if (engine::Node* node = asNode(root)) {
         applyNodeAttributes(parent, node, element);

@@ -25,10 +25,6 @@ using engine::PhysicsJoint;
 using engine::PhysicsShape;
 using engine::Vec2;
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 // A float attribute; `fallback` when absent. Values that are not finite ("inf", "nan") would poison the
 // simulation: they are refused with a log line.
 float number(const XMLElement* element, const char* name, float fallback = 0) {
@@ -115,11 +111,11 @@ engine::Ref* KelReader::parsePhysicsBody(engine::Ref* parent, const XMLElement* 
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "dynamic")) {
-            body->setDynamic(a->BoolValue());
+            body->setDynamic(boolValue(a));
         } else if (is(name, "rotationEnable")) {
-            body->setRotationEnable(a->BoolValue());
+            body->setRotationEnable(boolValue(a));
         } else if (is(name, "rest")) {
-            body->setResting(a->BoolValue());
+            body->setResting(boolValue(a));
         } else if (is(name, "tag")) {
             body->setTag(intValue(a));
             recordTag(body->getTag(), body);

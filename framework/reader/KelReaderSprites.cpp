@@ -30,10 +30,6 @@ namespace kel {
 
 namespace {
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 // Position of ".plist/" in a sprite-frame reference, npos otherwise.
 size_t sheetEnd(std::string_view text) {
     return text.find(".plist/", 1);
@@ -47,20 +43,38 @@ std::unordered_set<std::string>& scopedSheets() {
     return *sheets;
 }
 
+// The sheet of the reference seen last in the current scope: references to one sheet come in runs, and
+// comparing with it spares a hash and a string per reference.
+std::string& lastScopedSheet() {
+    static auto* sheet = new std::string();
+    return *sheet;
+}
+
 // Loads the sheet of a sprite-frame reference (once per scope while its frame is in the cache) and
 // returns the frame name's frame (null when the sheet lacks it).
-engine::SpriteFrame* loadSheetFrame(const std::string& sheet, const std::string& frameName) {
+engine::SpriteFrame* loadSheetFrame(std::string_view sheet, std::string_view frameName) {
     auto* cache = engine::SpriteFrameCache::getInstance();
-    if (g_sheetScopes > 0 && scopedSheets().count(sheet)) {
-        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(frameName)) return frame;
+    // The cache is asked with a string; this one keeps its capacity, so that long frame names (as in
+    // "game_resources/images/...") are not a heap string per reference. Reading happens on one thread.
+    static auto* frame = new std::string();
+    frame->assign(frameName);
+    if (g_sheetScopes > 0 && (sheet == lastScopedSheet() || scopedSheets().count(std::string(sheet)))) {
+        if (engine::SpriteFrame* found = cache->getSpriteFrameByName(*frame)) {
+            if (sheet != lastScopedSheet()) lastScopedSheet().assign(sheet);
+            return found;
+        }
     }
-    cache->addSpriteFramesWithFile(sheet);
-    if (g_sheetScopes > 0) scopedSheets().insert(sheet);
-    return cache->getSpriteFrameByName(frameName);
+    std::string sheetName(sheet);
+    cache->addSpriteFramesWithFile(sheetName);
+    if (g_sheetScopes > 0) {
+        scopedSheets().insert(sheetName);
+        lastScopedSheet() = sheetName;
+    }
+    return cache->getSpriteFrameByName(*frame);
 }
 
 engine::SpriteFrame* referencedFrame(std::string_view text, size_t end) {
-    return loadSheetFrame(std::string(text.substr(0, end + 6)), std::string(text.substr(end + 7)));
+    return loadSheetFrame(text.substr(0, end + 6), text.substr(end + 7));
 }
 
 int hexDigit(char c) {
@@ -176,16 +190,15 @@ int truncated(float v) {
 
 // ---- resource references and colours ----
 
-bool isPlist(const std::string& text) {
+bool isPlist(std::string_view text) {
     return sheetEnd(text) != std::string::npos;
 }
 
-std::string getTextureName(const std::string& text) {
+std::string getTextureName(std::string_view text) {
     size_t end = sheetEnd(text);
-    if (end == std::string::npos) return text;
-    std::string frameName = text.substr(end + 7);
-    loadSheetFrame(text.substr(0, end + 6), frameName);
-    return frameName;
+    if (end == std::string::npos) return std::string(text);
+    loadSheetFrame(text.substr(0, end + 6), text.substr(end + 7));
+    return std::string(text.substr(end + 7));
 }
 
 SheetLoadScope::SheetLoadScope() {
@@ -193,7 +206,10 @@ SheetLoadScope::SheetLoadScope() {
 }
 
 SheetLoadScope::~SheetLoadScope() {
-    if (--g_sheetScopes == 0) scopedSheets().clear();
+    if (--g_sheetScopes == 0) {
+        scopedSheets().clear();
+        lastScopedSheet().clear();
+    }
 }
 
 engine::Sprite* createSprite(const std::string& text) {
@@ -255,10 +271,10 @@ engine::Ref* KelReader::parseLayerGradient(engine::Ref* parent, const XMLElement
         } else if (is(name, "endColor")) {
             layer->setEndColor(getColor3B(a->Value()));
         } else if (is(name, "vectorX")) {
-            vector.x = a->FloatValue();
+            vector.x = floatValue(a);
             layer->setVector(vector);
         } else if (is(name, "vectorY")) {
-            vector.y = a->FloatValue();
+            vector.y = floatValue(a);
             layer->setVector(vector);
         } else {
             parseLayerAttribute(parent, layer, element, a);
@@ -287,7 +303,7 @@ engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* eleme
                 engine::log("can't find sprite %s", a->Value());
             }
         } else {
-            parseNodeAttribute(parent, sprite, element, a);
+            parseNodeAttribute(parent, sprite, element, a, name);
         }
     }
     addChildNode(parent, sprite, element);
@@ -313,13 +329,13 @@ engine::Ref* KelReader::parseScale9Sprite(engine::Ref* parent, const XMLElement*
                 engine::log("can't find sprite %s", a->Value());
             }
         } else if (is(name, "preferredWidth")) {
-            float v = a->FloatValue();
+            float v = floatValue(a);
             if (v > 0) preferredWidth = float(getSizeWidth(parent, element, v));
         } else if (is(name, "preferredHeight")) {
-            float v = a->FloatValue();
+            float v = floatValue(a);
             if (v > 0) preferredHeight = float(getSizeHeight(parent, element, v));
         } else {
-            parseNodeAttribute(parent, sprite, element, a);
+            parseNodeAttribute(parent, sprite, element, a, name);
         }
     }
     if (preferredWidth > 0 || preferredHeight > 0) {
@@ -380,9 +396,9 @@ engine::Ref* KelReader::parseLabelAtlas(engine::Ref* parent, const XMLElement* e
     const char* text = element->Attribute("text");
     const char* texture = element->Attribute("texture");
     if (!text || !texture) return nullptr;
-    engine::Label* label = engine::Label::createWithCharMap(texture, element->IntAttribute("charWidth", 0),
-                                                            element->IntAttribute("charHeight", 0),
-                                                            element->IntAttribute("firstChar", 0));
+    engine::Label* label = engine::Label::createWithCharMap(texture, intAttribute(element, "charWidth"),
+                                                            intAttribute(element, "charHeight"),
+                                                            intAttribute(element, "firstChar"));
     if (!label) return nullptr;
     label->setString(text);
     applyNodeAttributes(parent, label, element);
@@ -411,7 +427,7 @@ engine::Ref* KelReader::parseMenuItemImage(engine::Ref* parent, const XMLElement
         } else if (is(name, "disabledTexture")) {
             item->setDisabledImage(createSprite(a->Value()));
         } else {
-            parseNodeAttribute(parent, item, element, a);
+            parseNodeAttribute(parent, item, element, a, name);
         }
     }
     addChildNode(parent, item, element);
@@ -429,9 +445,9 @@ engine::Ref* KelReader::parseMenuItemFont(engine::Ref* parent, const XMLElement*
         if (is(name, "fontName")) {
             engine::MenuItemFont::setFontName(a->Value());
         } else if (is(name, "fontSize")) {
-            engine::MenuItemFont::setFontSize(a->IntValue());
+            engine::MenuItemFont::setFontSize(intValue(a));
         } else if (!is(name, "text")) {
-            parseNodeAttribute(parent, item, element, a);
+            parseNodeAttribute(parent, item, element, a, name);
         }
     }
     addChildNode(parent, item, element);
@@ -439,10 +455,10 @@ engine::Ref* KelReader::parseMenuItemFont(engine::Ref* parent, const XMLElement*
 }
 
 engine::Ref* KelReader::parseMenuItemAtlasFont(engine::Ref* parent, const XMLElement* element) {
-    char first = char(element->IntAttribute("firstChar", 0) & 0xff);
+    char first = char(intAttribute(element, "firstChar") & 0xff);
     engine::MenuItemAtlasFont* item = engine::MenuItemAtlasFont::create(
-        attributeText(element, "text"), attributeText(element, "texture"),
-        element->IntAttribute("charWidth", 0), element->IntAttribute("charHeight", 0), first);
+        attributeText(element, "text"), attributeText(element, "texture"), intAttribute(element, "charWidth"),
+        intAttribute(element, "charHeight"), first);
     if (!item) return nullptr;
     applyNodeAttributes(parent, item, element);
     addChildNode(parent, item, element);
@@ -494,7 +510,7 @@ engine::Ref* KelReader::parseParticles(engine::Ref* parent, const XMLElement* el
     engine::Vec2 gravity;  // components not given count as 0
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* n = a->Name();
-        float v = a->FloatValue();
+        float v = floatValue(a);
         if (is(n, "src") || is(n, "type") || is(n, "mode") || is(n, "texture")) continue;
         if (is(n, "emitRate"))
             system->setEmissionRate(v);
@@ -582,20 +598,20 @@ engine::Ref* KelReader::parseParticles(engine::Ref* parent, const XMLElement* el
 engine::Ref* KelReader::parseProgressTimer(engine::Ref* parent, const XMLElement* element) {
     engine::ProgressTimer* timer = engine::ProgressTimer::create();
     timer->setMidpoint(
-        engine::Vec2(element->FloatAttribute("midpointX", 0), element->FloatAttribute("midpointY", 0)));
-    timer->setBarChangeRate(engine::Vec2(element->FloatAttribute("barChangeRateX", 0),
-                                         element->FloatAttribute("barChangeRateY", 0)));
+        engine::Vec2(floatAttribute(element, "midpointX"), floatAttribute(element, "midpointY")));
+    timer->setBarChangeRate(
+        engine::Vec2(floatAttribute(element, "barChangeRateX"), floatAttribute(element, "barChangeRateY")));
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "type")) {
             if (is(a->Value(), "Radial")) timer->setType(engine::ProgressTimer::Type::RADIAL);
             if (is(a->Value(), "Bar")) timer->setType(engine::ProgressTimer::Type::BAR);
         } else if (is(name, "percentage")) {
-            timer->setPercentage(float(a->IntValue()));
+            timer->setPercentage(float(intValue(a)));
         } else if (is(name, "reverseDirection")) {
-            timer->setReverseDirection(a->BoolValue());
+            timer->setReverseDirection(boolValue(a));
         }
-        parseNodeAttribute(parent, timer, element, a);
+        parseNodeAttribute(parent, timer, element, a, name);
     }
     addChildNode(parent, timer, element);
     return timer;
@@ -613,11 +629,11 @@ engine::Ref* KelReader::parseClippingNode(engine::Ref* parent, const XMLElement*
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (is(name, "alphaThreshold")) {
-            clip->setAlphaThreshold(a->FloatValue());
+            clip->setAlphaThreshold(floatValue(a));
         } else if (is(name, "inverted")) {
-            clip->setInverted(a->BoolValue());
+            clip->setInverted(boolValue(a));
         } else {
-            parseNodeAttribute(parent, clip, element, a);
+            parseNodeAttribute(parent, clip, element, a, name);
         }
     }
     addChildNode(parent, clip, element);
@@ -653,7 +669,7 @@ engine::Color4F primitiveColor(const XMLElement* element) {
 }
 
 engine::Vec2 pointOf(const XMLElement* element, const char* x, const char* y) {
-    return engine::Vec2(element->FloatAttribute(x, 0), element->FloatAttribute(y, 0));
+    return engine::Vec2(floatAttribute(element, x), floatAttribute(element, y));
 }
 
 }  // namespace
@@ -677,7 +693,7 @@ engine::Ref* KelReader::parseDrawRect(engine::Ref* parent, const XMLElement* ele
 engine::Ref* KelReader::parseDrawCircle(engine::Ref* parent, const XMLElement* element) {
     auto* draw = dynamic_cast<engine::DrawNode*>(parent);
     if (!draw) return nullptr;
-    int segments = element->IntAttribute("segments", 0);
+    int segments = intAttribute(element, "segments");
     // Each segment is a stored point: a hostile count would take the memory, and past a few hundred
     // a circle looks no rounder.
     constexpr int kMaxSegments = 4096;
@@ -686,10 +702,10 @@ engine::Ref* KelReader::parseDrawCircle(engine::Ref* parent, const XMLElement* e
                     kMaxSegments);
         segments = kMaxSegments;
     }
-    draw->drawCircle(pointOf(element, "positionX", "positionY"), element->FloatAttribute("radius", 0),
-                     element->FloatAttribute("angle", 0), unsigned(segments > 0 ? segments : 0),
-                     element->BoolAttribute("linceToCenter", false), element->FloatAttribute("scaleX", 0),
-                     element->FloatAttribute("scaleY", 0), primitiveColor(element));
+    draw->drawCircle(pointOf(element, "positionX", "positionY"), floatAttribute(element, "radius"),
+                     floatAttribute(element, "angle"), unsigned(segments > 0 ? segments : 0),
+                     element->BoolAttribute("linceToCenter", false), floatAttribute(element, "scaleX"),
+                     floatAttribute(element, "scaleY"), primitiveColor(element));
     return draw;
 }
 
@@ -697,14 +713,14 @@ engine::Ref* KelReader::parseDrawSegment(engine::Ref* parent, const XMLElement* 
     auto* draw = dynamic_cast<engine::DrawNode*>(parent);
     if (!draw) return nullptr;
     draw->drawSegment(pointOf(element, "fromX", "fromY"), pointOf(element, "toX", "toY"),
-                      element->FloatAttribute("radius", 0), primitiveColor(element));
+                      floatAttribute(element, "radius"), primitiveColor(element));
     return draw;
 }
 
 engine::Ref* KelReader::parseDrawDot(engine::Ref* parent, const XMLElement* element) {
     auto* draw = dynamic_cast<engine::DrawNode*>(parent);
     if (!draw) return nullptr;
-    draw->drawDot(pointOf(element, "positionX", "positionY"), element->FloatAttribute("radius", 0),
+    draw->drawDot(pointOf(element, "positionX", "positionY"), floatAttribute(element, "radius"),
                   primitiveColor(element));
     return draw;
 }
@@ -712,7 +728,7 @@ engine::Ref* KelReader::parseDrawDot(engine::Ref* parent, const XMLElement* elem
 engine::Ref* KelReader::parseDrawPoint(engine::Ref* parent, const XMLElement* element) {
     auto* draw = dynamic_cast<engine::DrawNode*>(parent);
     if (!draw) return nullptr;
-    draw->drawPoint(pointOf(element, "positionX", "positionY"), element->FloatAttribute("pointSize", 0),
+    draw->drawPoint(pointOf(element, "positionX", "positionY"), floatAttribute(element, "pointSize"),
                     primitiveColor(element));
     return draw;
 }

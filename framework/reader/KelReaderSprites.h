@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/base/Types.h"
 
@@ -20,10 +21,10 @@ namespace kel {
 
 // Resource references: an image file path, or a sprite-frame reference "<sheet>.plist/<frame name>"
 // (".plist/" found after the first character).
-bool isPlist(const std::string& text);
+bool isPlist(std::string_view text);
 // The frame name of a sprite-frame reference (its sheet is loaded into the sprite-frame cache); any other
 // text unchanged.
-std::string getTextureName(const std::string& text);
+std::string getTextureName(std::string_view text);
 // A new sprite showing the frame or the whole image file; null when it does not exist.
 engine::Sprite* createSprite(const std::string& text);
 // The referenced frame; for other text the frame cached under that name, else a frame covering the image

@@ -17,10 +17,6 @@ namespace {
 
 using engine::ui::TextureResType;
 
-bool is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 // Widgets take a texture as the frame name or file with its resource kind.
 struct WidgetTexture {
     std::string name;
@@ -28,8 +24,8 @@ struct WidgetTexture {
 };
 
 WidgetTexture widgetTexture(const char* text) {
-    std::string ref = text ? text : "";
-    if (!isPlist(ref)) return {ref, TextureResType::LOCAL};
+    std::string_view ref = text ? text : "";
+    if (!isPlist(ref)) return {std::string(ref), TextureResType::LOCAL};
     return {getTextureName(ref), TextureResType::PLIST};
 }
 
@@ -52,7 +48,7 @@ engine::Ref* KelReader::parseLayout(engine::Ref* parent, const XMLElement* eleme
         } else if (is(name, "enableClipping")) {
             layout->setClippingEnabled(is(a->Value(), "true"));
         } else {
-            parseWidgetAttribute(parent, layout, element, a);
+            parseWidgetAttribute(parent, layout, element, a, name);
         }
     }
     addChildNode(parent, layout, element);
@@ -87,7 +83,7 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
         } else if (is(name, "textColor")) {
             button->setTitleColor(getColor3B(a->Value()));
         } else {
-            parseWidgetAttribute(parent, button, element, a);
+            parseWidgetAttribute(parent, button, element, a, name);
         }
     }
     if (titleFont) button->setTitleFontName(titleFont);
@@ -111,7 +107,7 @@ bool parseScrollAttribute(engine::ui::ScrollView* view, const XMLAttribute* a, e
         if (is(v, "Both")) d = ScrollView::Direction::BOTH;
         view->setDirection(d);
     } else if (is(name, "bounce")) {
-        view->setBounceEnabled(a->BoolValue());
+        view->setBounceEnabled(boolValue(a));
     } else if (is(name, "innerWidth")) {
         inner.width = floatValue(a);
         view->setInnerContainerSize(inner);
@@ -119,7 +115,7 @@ bool parseScrollAttribute(engine::ui::ScrollView* view, const XMLAttribute* a, e
         inner.height = floatValue(a);
         view->setInnerContainerSize(inner);
     } else if (is(name, "scrollBarEnabled")) {
-        view->setScrollBarEnabled(a->BoolValue());
+        view->setScrollBarEnabled(boolValue(a));
     } else {
         return false;
     }
@@ -171,7 +167,7 @@ engine::Ref* KelReader::parseTextField(engine::Ref* parent, const XMLElement* el
             // Only the setting: length limiting stays off.
             field->setMaxLength(intValue(a));
         } else {
-            parseWidgetAttribute(parent, field, element, a);
+            parseWidgetAttribute(parent, field, element, a, name);
         }
     }
     addChildNode(parent, field, element);
@@ -187,7 +183,7 @@ engine::Ref* KelReader::parseTextBMFont(engine::Ref* parent, const XMLElement* e
         } else if (is(name, "text")) {
             text->setString(a->Value());
         } else {
-            parseWidgetAttribute(parent, text, element, a);
+            parseWidgetAttribute(parent, text, element, a, name);
         }
     }
     addChildNode(parent, text, element);
@@ -200,8 +196,8 @@ engine::Ref* KelReader::parseTextAtlas(engine::Ref* parent, const XMLElement* el
     const char* texture = element->Attribute("texture");
     const char* firstChar = element->Attribute("firstChar");
     if (text && texture && firstChar) {
-        atlas->setProperty(text, texture, element->IntAttribute("charWidth"),
-                           element->IntAttribute("charHeight"), firstChar);
+        atlas->setProperty(text, texture, intAttribute(element, "charWidth"),
+                           intAttribute(element, "charHeight"), firstChar);
     } else {
         engine::log("TextAtlas: \"text\", \"texture\" and \"firstChar\" are required");
     }
@@ -225,7 +221,7 @@ engine::Ref* KelReader::parseLoadingBar(engine::Ref* parent, const XMLElement* e
             bar->setDirection(is(a->Value(), "LEFT") ? LoadingBar::Direction::LEFT
                                                      : LoadingBar::Direction::RIGHT);
         } else {
-            parseWidgetAttribute(parent, bar, element, a);
+            parseWidgetAttribute(parent, bar, element, a, name);
         }
     }
     addChildNode(parent, bar, element);
@@ -249,7 +245,7 @@ engine::Ref* KelReader::parseSlider(engine::Ref* parent, const XMLElement* eleme
             WidgetTexture t = widgetTexture(a->Value());
             slider->loadSlidBallTextureDisabled(t.name, t.type);
         } else {
-            parseWidgetAttribute(parent, slider, element, a);
+            parseWidgetAttribute(parent, slider, element, a, name);
         }
     }
     addChildNode(parent, slider, element);
@@ -276,9 +272,9 @@ engine::Ref* KelReader::parseCheckBox(engine::Ref* parent, const XMLElement* ele
             WidgetTexture t = widgetTexture(a->Value());
             box->loadTextureFrontCrossDisabled(t.name, t.type);
         } else if (is(name, "selected")) {
-            box->setSelected(a->BoolValue());
+            box->setSelected(boolValue(a));
         } else {
-            parseWidgetAttribute(parent, box, element, a);
+            parseWidgetAttribute(parent, box, element, a, name);
         }
     }
     addChildNode(parent, box, element);
@@ -303,7 +299,7 @@ engine::Ref* KelReader::parseRichText(engine::Ref* parent, const XMLElement* ele
     auto* rich = engine::ui::RichText::create();
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         if (is(a->Name(), "ignoreContentAdaptWithSize"))
-            rich->ignoreContentAdaptWithSize(a->BoolValue());
+            rich->ignoreContentAdaptWithSize(boolValue(a));
         else
             parseWidgetAttribute(parent, rich, element, a);
     }
@@ -322,7 +318,7 @@ engine::Ref* KelReader::parseRichTextElement(engine::Ref* parent, const XMLEleme
     }
     const char* color = element->Attribute("color");
     engine::Color3B c = getColor3B(color ? color : "#000000");
-    int tag = element->IntAttribute("tag");
+    int tag = intAttribute(element, "tag");
     RichElement* run = nullptr;
     if (const char* image = element->Attribute("image")) {
         run = RichElementImage::create(tag, c, 255, image);
@@ -346,9 +342,9 @@ engine::Ref* KelReader::parseWebView(engine::Ref* parent, const XMLElement* elem
         if (is(name, "url")) {
             web->loadURL(a->Value());
         } else if (is(name, "scalesPageToFit")) {
-            web->setScalesPageToFit(a->BoolValue());
+            web->setScalesPageToFit(boolValue(a));
         } else {
-            parseWidgetAttribute(parent, web, element, a);
+            parseWidgetAttribute(parent, web, element, a, name);
         }
     }
     // A plain child, not through addChildNode.

@@ -1,4 +1,4 @@
-// The reader's own number conversions give what tinyxml2's IntValue / FloatValue give.
+// The reader's own conversions give what tinyxml2's IntValue / FloatValue / BoolValue give.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -48,6 +48,18 @@ const char* const kNumbers[] = {
     "00000001.5",
     "1.0000000001",
     "340282350000000000000000000000000000000",
+    "true",
+    "True",
+    "TRUE",
+    "tRuE",
+    "false",
+    "False",
+    "FALSE",
+    "fals",
+    "yes",
+    " true",
+    "true ",
+    "t",
 };
 
 TEST(AttributeNumbersTest, MatchTinyxml2Conversions) {
@@ -67,6 +79,7 @@ TEST(AttributeNumbersTest, MatchTinyxml2Conversions) {
                 << "\"" << a->Value() << "\": " << expected << " vs " << got;
         }
         EXPECT_EQ(kel::intValue(a), a->IntValue()) << "\"" << a->Value() << "\"";
+        EXPECT_EQ(kel::boolValue(a), a->BoolValue()) << "\"" << a->Value() << "\"";
         ++checked;
     }
     EXPECT_EQ(checked, int(sizeof kNumbers / sizeof kNumbers[0]));

@@ -225,6 +225,12 @@ TEST_F(DirectorTest, VolumesDefaultAndPersist) {
     director()->setEffectsVolume(20);
     EXPECT_EQ(director()->getEffectsVolume(), 20);
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("EffectsVolume", 0), 20);
+    // The volume is kept between reads; writing the setting directly or opening another store shows through.
+    engine::UserDefault::getInstance()->setIntegerForKey("EffectsVolume", 70);
+    EXPECT_EQ(director()->getEffectsVolume(), 70);
+    engine::UserDefault::setStorePath(std::string(KEL_TEST_BINARY_DIR) + "/framework_settings_other-" +
+                                      std::to_string(getpid()) + ".db");
+    EXPECT_EQ(director()->getEffectsVolume(), 50);
 }
 
 TEST_F(DirectorTest, SetMusicVolumeWithoutMusic) {

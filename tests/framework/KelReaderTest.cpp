@@ -1,4 +1,8 @@
 #include <tinyxml2.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/scene/ParallaxNode.h"
 #include "engine/scene/ProgressTimer.h"
@@ -208,6 +212,37 @@ TEST_F(ReaderTest, MissingAndMalformedFiles) {
     EXPECT_EQ(reader->readFromString(nullptr, "<!-- only a comment -->"), nullptr);
     EXPECT_EQ(reader->readFromString(nullptr, "<Node name=\"a\"><Node"), nullptr);
     EXPECT_TRUE(logLines.empty());
+}
+
+// The reader keeps the texts of layout files it read: a file written through FileUtils, a change of search
+// paths or a purge (a watcher saw an edit) reads the disk again, and a file missing at first is read once
+// it appears.
+TEST_F(ReaderTest, LayoutFilesAreReadAgainOnceTheyMayHaveChanged) {
+    const std::string dir =
+        std::string(KEL_TEST_BINARY_DIR) + "/reader_texts-" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    auto* files = engine::FileUtils::getInstance();
+    files->setSearchPaths({dir});
+    auto nameRead = [&]() -> std::string {
+        reader = kel::KelReader::create();
+        RefPtr<engine::Ref> root = reader->read(nullptr, "text.kel");
+        auto* node = dynamic_cast<engine::Node*>(root.get());
+        return node ? node->getName() : "<nothing>";
+    };
+    auto writeOutside = [&](const char* name) {
+        std::ofstream(dir + "text.kel") << "<Node name=\"" << name << "\"/>";
+    };
+    EXPECT_EQ(nameRead(), "<nothing>");
+    ASSERT_TRUE(files->writeStringToFile("<Node name=\"first\"/>", dir + "text.kel"));
+    EXPECT_EQ(nameRead(), "first");
+    writeOutside("second");
+    EXPECT_EQ(nameRead(), "first");  // kept
+    files->purgeCachedEntries();
+    EXPECT_EQ(nameRead(), "second");
+    writeOutside("third");
+    files->setSearchPaths({dir});
+    EXPECT_EQ(nameRead(), "third");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ReaderTest, SelfInclusionStopsWithAMessage) {
