@@ -17,14 +17,9 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/UserDefault.h"
 #include "framework/debug/LayoutLint.h"
+#include "tools/kelview/Commands.h"
 
 namespace {
-
-std::string absolute(const std::string& path) {
-    std::error_code ec;
-    auto p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
 
 void printJson(const std::vector<kel::LintFinding>& findings) {
     rapidjson::StringBuffer buffer;
@@ -61,9 +56,9 @@ int kelviewLint(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--resources" && i + 1 < argc) {
-            resources.push_back(absolute(argv[++i]));
+            resources.push_back(absolutePath(argv[++i]));
         } else if (a == "--pack" && i + 1 < argc) {
-            pack = absolute(argv[++i]);
+            pack = absolutePath(argv[++i]);
         } else if (a == "--json") {
             json = true;
         } else if (a.rfind("--", 0) != 0) {
@@ -95,7 +90,7 @@ int kelviewLint(int argc, char** argv) {
         // Without --resources: the pack a named file lives in (a folder above it named game_resources or
         // main_resources), else the working directory's.
         for (const std::string& f : files) {
-            for (auto p = std::filesystem::path(absolute(f)).parent_path();
+            for (auto p = std::filesystem::path(absolutePath(f)).parent_path();
                  resources.empty() && p.has_relative_path(); p = p.parent_path()) {
                 if (p.filename() != "main_resources" && p.filename() != "game_resources") continue;
                 for (const char* root : {"game_resources", "main_resources"})
@@ -103,9 +98,9 @@ int kelviewLint(int argc, char** argv) {
                         resources.push_back((p.parent_path() / root).string());
             }
         }
-        if (resources.empty()) resources = {absolute("game_resources"), absolute("main_resources")};
+        if (resources.empty()) resources = {absolutePath("game_resources"), absolutePath("main_resources")};
         for (const std::string& f : files)
-            layouts.push_back(std::filesystem::exists(f) ? absolute(f) : f);
+            layouts.push_back(std::filesystem::exists(f) ? absolutePath(f) : f);
     }
     fileUtils->setSearchPaths(resources);
 

@@ -15,6 +15,7 @@
 #include "engine/ui/WebView.h"
 #include "framework/animation/KelScriptDump.h"
 #include "framework/reader/KelReader.h"
+#include "tools/kelview/Commands.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ int kelviewRender(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--resources" && i + 1 < argc) {
-            std::error_code ec;
-            auto p = std::filesystem::absolute(argv[++i], ec);
-            resources.push_back(ec ? std::string(argv[i]) : p.lexically_normal().string());
+            resources.push_back(absolutePath(argv[++i]));
         } else if (a == "--window" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
                 return usage();
@@ -75,8 +74,7 @@ int kelviewRender(int argc, char** argv) {
     engine::FileUtils::getInstance()->setSearchPaths(resources);
     std::string file = positional[0];
     std::error_code ec;
-    if (std::filesystem::exists(file, ec))
-        file = std::filesystem::absolute(file, ec).lexically_normal().string();
+    if (std::filesystem::exists(file, ec)) file = absolutePath(file);
     const kel::KelScriptDump::Run run = kel::KelScriptDump::loadAndRun(file, at);
     if (!run.root) {
         std::fprintf(stderr, "kelview: can't read layout %s\n", positional[0].c_str());

@@ -18,6 +18,7 @@
 #include "engine/io/UserDefault.h"
 #include "engine/render/OffscreenTarget.h"
 #include "framework/debug/LayoutDump.h"
+#include "tools/kelview/Commands.h"
 
 int kelviewReplay(int argc, char** argv) {
     auto usage = [] {
@@ -31,9 +32,7 @@ int kelviewReplay(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--resources" && i + 1 < argc) {
-            std::error_code ec;
-            auto p = std::filesystem::absolute(argv[++i], ec);
-            resources.push_back(ec ? std::string(argv[i]) : p.lexically_normal().string());
+            resources.push_back(absolutePath(argv[++i]));
         } else if (a == "--at" && i + 1 < argc) {
             char* end = nullptr;
             at = std::strtod(argv[++i], &end);

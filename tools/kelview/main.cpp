@@ -21,6 +21,7 @@
 #include "framework/animation/KelScriptDump.h"
 #include "framework/debug/LayoutDump.h"
 #include "framework/reader/KelReader.h"
+#include "tools/kelview/Commands.h"
 
 namespace {
 
@@ -33,17 +34,13 @@ int usage() {
     return 2;
 }
 
-std::string absolute(const std::string& path) {
+}  // namespace
+
+std::string absolutePath(const std::string& path) {
     std::error_code ec;
     auto p = std::filesystem::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
 }
-
-}  // namespace
-
-int kelviewRender(int argc, char** argv);  // RenderCommand.cpp
-int kelviewLint(int argc, char** argv);    // LintCommand.cpp
-int kelviewReplay(int argc, char** argv);  // ReplayCommand.cpp
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return kelviewRender(argc, argv);
@@ -57,7 +54,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--resources" && i + 1 < argc) {
-            resources.push_back(absolute(argv[++i]));
+            resources.push_back(absolutePath(argv[++i]));
         } else if (arg == "--window" && i + 1 < argc) {
             int w = 0, h = 0;
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return usage();
@@ -86,7 +83,7 @@ int main(int argc, char** argv) {
 
     // A file named on the command line is taken from the working directory when it is there, else it is
     // looked up through the search paths like any layout path.
-    std::string path = std::filesystem::exists(file) ? absolute(file) : file;
+    std::string path = std::filesystem::exists(file) ? absolutePath(file) : file;
     // Both kept alive while the document is built; with --at they are what runs at the end.
     kel::KelScriptDump::Run run;
     if (at >= 0) {
