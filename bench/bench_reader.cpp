@@ -1,5 +1,6 @@
 // Layout reading: KelReader::readFromString on generated layouts of 2,000 elements, against parsing the
-// same bytes with tinyxml2 alone. The reader's counter "x_bare_parse" is its time over the bare parse.
+// same bytes with tinyxml2 alone, each read timed next to a bare parse. The reader's counter
+// "x_bare_parse" is its time over the bare parse.
 // Two layouts: plain nodes with every common attribute, and mixed display objects and widgets (sprites
 // from a sheet, labels, buttons, list views with items) whose textures and sheet are cached beforehand.
 #include <unistd.h>
@@ -74,31 +75,28 @@ void parseOnce(const std::string& text) {
     benchmark::DoNotOptimize(doc.FirstChildElement());
 }
 
-double bareParseSeconds(const std::string& text) {
-    for (int i = 0; i < 20; ++i)
-        parseOnce(text);
-    const int runs = 200;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        parseOnce(text);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
 void ensureView() {
     auto* director = engine::Director::getInstance();
     if (!director->hasView()) director->setView(new engine::View(engine::Size(960, 640)));
 }
 
-// Reads `text` once per iteration; the tree is released outside the timing.
+// Reads `text` once per iteration, each read next to a bare parse of the same bytes, so that both figures
+// see the same state of the machine (measured apart, in two loops, the ratio drifted by a fifth from run
+// to run). The tree is released outside the timing.
 void readLayout(benchmark::State& state, const std::string& text) {
-    const double bare = bareParseSeconds(text);
-    double total = 0;
+    for (int i = 0; i < 5; ++i)
+        parseOnce(text);
+    double bare = 0, total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        parseOnce(text);
+        auto parsed = std::chrono::steady_clock::now();
         engine::RefPtr<kel::KelReader> reader = kel::KelReader::create();
         engine::RefPtr<engine::Ref> root = reader->readFromString(nullptr, text);
         benchmark::DoNotOptimize(root.get());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto read = std::chrono::steady_clock::now();
+        bare += std::chrono::duration<double>(parsed - start).count();
+        total += std::chrono::duration<double>(read - parsed).count();
         state.PauseTiming();
         root = nullptr;
         reader = nullptr;
@@ -106,8 +104,9 @@ void readLayout(benchmark::State& state, const std::string& text) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["bare_parse_us"] = bare * 1e6;
-    state.counters["x_bare_parse"] = total / double(state.iterations()) / bare;
+    state.counters["bare_parse_us"] = bare / double(state.iterations()) * 1e6;
+    state.counters["read_us"] = total / double(state.iterations()) * 1e6;
+    state.counters["x_bare_parse"] = total / bare;
 }
 
 void BM_Tinyxml2Parse(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/GrowthCounts.h"
 #include "bench/SilentAudio.h"
 #include "data/KelManager.h"
 #include "engine/action/ActionManager.h"
@@ -44,20 +45,8 @@ const char* kZones = R"({"zones":[
     {"id":2,"name":"初级场","type":1,"minScore":1000,"maxScore":0,"betScore":50,"players":3,
      "maxLoseDesc":"2万","description":"携带1000以上","address":""}]})";
 
-size_t countNodes(engine::Node* n) {
-    if (!n) return 0;
-    size_t c = 1;
-    for (engine::Node* child : n->getChildren())
-        c += countNodes(child);
-    return c;
-}
-
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4;
-}
+using bench::countNodes;
+using bench::residentKb;
 
 struct Counts {
     double nodes, listeners, actions, pooled, queued, heapBytes;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/TableSession.h"
+#include "bench/GrowthCounts.h"
 #include "bench/SilentAudio.h"
 #include "data/KelManager.h"
 #include "engine/action/ActionManager.h"
@@ -128,19 +129,8 @@ struct Stage {
     }
 };
 
-size_t countNodes(engine::Node* n) {
-    size_t c = 1;
-    for (engine::Node* child : n->getChildren())
-        c += countNodes(child);
-    return c;
-}
-
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4;
-}
+using bench::countNodes;
+using bench::residentKb;
 
 }  // namespace
 
