@@ -166,6 +166,14 @@ class ClientServerFixture : public ::testing::Test {
         return post(path, params);
     }
 
+    // The game data (or its daily part), asked for and read as the main screen does; false when it did
+    // not come.
+    bool loadGameData(const std::string& path = "/rest/GameService/data") {
+        auto loaded = std::make_shared<bool>(false);
+        kel::KelManager::getInstance()->onGameData(path, this, [loaded] { *loaded = true; });
+        return test::pumpUntil([loaded] { return *loaded; });
+    }
+
     // A new guest, read into the data manager like the login screen does.
     kel::User* loginGuest() {
         Reply r = login("/rest/UserService/login_guest", {{"username", ""}, {"password", ""}});

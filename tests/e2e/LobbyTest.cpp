@@ -284,9 +284,7 @@ TEST_F(Lobby, DailyGiftAndActivityRewardsAgreeWithTheServersChips) {
     startServer();
     loginGuest();
     auto* data = KelManager::getInstance();
-    bool loaded = false;
-    data->onGameData("/rest/GameService/data", this, [&] { loaded = true; });
-    ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(loadGameData());
     ASSERT_EQ(data->giftDay, 1);
     int64_t chips = data->getUser()->score;
 
@@ -295,9 +293,7 @@ TEST_F(Lobby, DailyGiftAndActivityRewardsAgreeWithTheServersChips) {
     chips += data->dailyGifts.at(static_cast<size_t>(data->giftDay - 1))->value;
     EXPECT_EQ(post("/rest/GameService/daygift").code, 409) << "once a day";
     data->lastDataDay.reset();
-    loaded = false;
-    data->onGameData("/rest/GameService/dailydata", this, [&] { loaded = true; });
-    ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(loadGameData("/rest/GameService/dailydata"));
     EXPECT_LT(data->giftDay, 1) << "no gift due after collecting it";
     EXPECT_EQ(data->notices.at(1)->size(), 4u) << "the daily reply adds its notices";
     EXPECT_EQ(data->zones.size(), 8u) << "members the daily reply lacks leave their lists";

@@ -37,9 +37,7 @@ TEST_F(Payment, StorePaymentCreditsOnceAndTheChipsFollow) {
     startServer();
     loginGuest();
     auto* data = KelManager::getInstance();
-    bool loaded = false;
-    data->onGameData("/rest/GameService/data", this, [&] { loaded = true; });
-    ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(loadGameData());
     ASSERT_FALSE(data->adTypes.empty());
     const int64_t before = data->getUser()->score;
 

@@ -62,9 +62,7 @@ TEST_F(ShopPurchase, BuyingChipsInTheShopCreditsThemOnceEvenAcrossAFailedConfirm
     startServer();
     loginGuest();
     auto* data = KelManager::getInstance();
-    bool loaded = false;
-    data->onGameData("/rest/GameService/data", this, [&] { loaded = true; });
-    ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(loadGameData());
     const int64_t before = data->getUser()->score;
 
     engine::Scene* lobby = engine::Scene::create();

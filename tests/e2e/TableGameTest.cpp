@@ -71,9 +71,7 @@ TEST_F(TableGame, AGuestSitsPlaysSeveralHandsWithBotsTipsAndLeaves) {
     config.botDelay = 0.05;
     startServer(config);
     loginGuest();
-    bool loaded = false;
-    KelManager::getInstance()->onGameData("/rest/GameService/data", this, [&] { loaded = true; });
-    ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(loadGameData());
     kel::Zone* zone = KelManager::getInstance()->getZone(1);
     ASSERT_TRUE(zone && !zone->address.empty());
 

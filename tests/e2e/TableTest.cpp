@@ -85,9 +85,7 @@ class Table : public e2e::ClientServerFixture {
     // Logged in, game data read: the zone screen's state before a click.
     void enterLobby() {
         loginGuest();
-        bool done = false;
-        KelManager::getInstance()->onGameData("/rest/GameService/data", this, [&] { done = true; });
-        ASSERT_TRUE(test::pumpUntil([&] { return done; }));
+        ASSERT_TRUE(loadGameData());
     }
 };
 

@@ -40,11 +40,15 @@ class LobbyFault : public lobbytest::LobbyFixture, public ::testing::WithParamIn
 
 TEST_P(LobbyFault, MidSessionTheMainScreenMeetsAFault) {
     const Fault& f = kFaults[GetParam()];
-    peer.route("GET", "/rest/UserService/user", {200, kUser});
+    // The login check's answer waits a little, so that the short read time-out below is in place before
+    // the main screen asks (on a loaded machine an instant answer could bring the main screen, and its
+    // request with the loading screen's 20 s, within show()).
+    peer.route("GET", "/rest/UserService/user", {200, kUser, 500});
     if (f.status) peer.route("GET", "/rest/GameService/data", {f.status, "{}", f.delayMs});
     ::setenv("KELPOKER_SERVER", peer.url().c_str(), 1);
     show("layout/loading.kel");
-    engine::HttpClient::getInstance()->setTimeoutForRead(1);  // the loading screen set 20 s
+    ASSERT_TRUE(hasLog("analytics startStatServiceWithAppKey"));  // entered: its 20 s are set
+    engine::HttpClient::getInstance()->setTimeoutForRead(1);
     ASSERT_TRUE(waitLog("replaceScene layout/main.kel  0.500000"));
     if (!f.status)
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:" +

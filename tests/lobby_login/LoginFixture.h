@@ -3,6 +3,7 @@
 // the desktop platform side on the bridge and an in-memory credential store.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/LogCapture.h"
 #include "support/SceneQuery.h"
 
 #include <map>
@@ -72,10 +73,7 @@ class LoginFixture : public ::testing::Test {
         auto store = std::make_unique<MemoryCredentialStore>();
         secrets = store.get();
         engine::CredentialStore::setInstance(std::move(store));
-        m_oldHook = engine::setLogHook([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(m_logMutex);
-            m_log.push_back(line);
-        });
+        m_logs.start();
         engine::setLogToStderr(false);
         kel::KelDirector::getInstance();
         engine::HttpClient::destroyInstance();
@@ -97,7 +95,7 @@ class LoginFixture : public ::testing::Test {
         fn::FunctionFactory::getInstance()->setJavaSide(nullptr);
         engine::CredentialStore::setInstance(nullptr);
         engine::UserDefault::setStorePath("");
-        engine::setLogHook(m_oldHook);
+        m_logs.stop();
         engine::setLogToStderr(true);
         std::string cmd = "rm -rf '" + m_dir + "'";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
@@ -138,19 +136,8 @@ class LoginFixture : public ::testing::Test {
         frames(2);
     }
 
-    bool logged(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        for (const auto& l : m_log)
-            if (l == line) return true;
-        return false;
-    }
-    size_t countLogged(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        size_t n = 0;
-        for (const auto& l : m_log)
-            n += l == line;
-        return n;
-    }
+    bool logged(const std::string& line) { return m_logs.logged(line); }
+    size_t countLogged(const std::string& line) { return m_logs.count(line); }
     // Frames until the line is logged (network replies arrive through the main-thread queue).
     bool waitLog(const std::string& line) {
         return test::pumpUntil([&] { return logged(line); });
@@ -173,9 +160,7 @@ class LoginFixture : public ::testing::Test {
     std::string m_dir;
 
   private:
-    std::mutex m_logMutex;
-    std::vector<std::string> m_log;
-    engine::LogHook m_oldHook;
+    test::LogCapture m_logs;
 };
 
 }  // namespace logintest

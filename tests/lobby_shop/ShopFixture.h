@@ -4,6 +4,7 @@
 // bridge. Set SHOP_SHOTS=DIR to write a picture of each screen a test shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/LogCapture.h"
 #include "support/SceneQuery.h"
 
 #include <cstdlib>
@@ -67,10 +68,7 @@ class ShopFixture : public ::testing::Test {
         files->setWritablePath(m_dir);
         files->setSearchPaths({"game_resources", "main_resources"});
         engine::UserDefault::setStorePath(m_dir + "settings.sqlite");
-        m_oldHook = engine::setLogHook([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(m_logMutex);
-            m_log.push_back(line);
-        });
+        m_logs.start();
         engine::setLogToStderr(false);
         kel::KelDirector::getInstance();
         engine::HttpClient::destroyInstance();
@@ -95,7 +93,7 @@ class ShopFixture : public ::testing::Test {
         fn::FunctionFactory::getInstance()->clear();
         fn::FunctionFactory::getInstance()->setJavaSide(nullptr);
         engine::UserDefault::setStorePath("");
-        engine::setLogHook(m_oldHook);
+        m_logs.stop();
         engine::setLogToStderr(true);
         std::string cmd = "rm -rf '" + m_dir + "'";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
@@ -151,19 +149,8 @@ class ShopFixture : public ::testing::Test {
         data->readAdTypes(doc);
     }
 
-    bool logged(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        for (const auto& l : m_log)
-            if (l == line) return true;
-        return false;
-    }
-    size_t countLogged(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        size_t n = 0;
-        for (const auto& l : m_log)
-            n += l == line;
-        return n;
-    }
+    bool logged(const std::string& line) { return m_logs.logged(line); }
+    size_t countLogged(const std::string& line) { return m_logs.count(line); }
     bool waitLog(const std::string& line) {
         return test::pumpUntil([&] { return logged(line); });
     }
@@ -188,9 +175,7 @@ class ShopFixture : public ::testing::Test {
     std::string m_dir;
 
   private:
-    std::mutex m_logMutex;
-    std::vector<std::string> m_log;
-    engine::LogHook m_oldHook;
+    test::LogCapture m_logs;
 };
 
 }  // namespace shoptest

@@ -104,6 +104,7 @@ std::vector<std::string> widgetNames(kel::KelReader* reader) {
     if (reader)
         for (const auto& [name, ref] : reader->m_names)
             if (tappable(ref.get())) names.push_back(name);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -48,6 +48,7 @@ struct GamePeer::Impl : std::enable_shared_from_this<GamePeer::Impl> {
     std::vector<uint16_t> closeCodes;
     size_t connections = 0;
     size_t openConnections = 0;
+    size_t handshaking = 0;  // upgrade requests read whose opening handshake has not completed
     Script script;
     bool stallHandshake = false;
     int rejectStatus = 0;
@@ -78,6 +79,7 @@ struct GamePeer::Impl : std::enable_shared_from_this<GamePeer::Impl> {
                     std::lock_guard<std::mutex> lock(mutex);
                     targets.push_back(std::string(conn->request.target()));
                     status = rejectStatus;
+                    if (status == 0) ++handshaking;
                 }
                 changed.notify_all();
                 if (status != 0) {
@@ -92,13 +94,16 @@ struct GamePeer::Impl : std::enable_shared_from_this<GamePeer::Impl> {
                     return;
                 }
                 conn->ws.async_accept(conn->request, [this, conn](beast::error_code ec2) {
-                    if (ec2) return ended(conn, 0);
-                    conn->open = true;
                     {
                         std::lock_guard<std::mutex> lock(mutex);
-                        ++connections;
-                        ++openConnections;
+                        --handshaking;
+                        if (!ec2) {
+                            ++connections;
+                            ++openConnections;
+                        }
                     }
+                    if (ec2) return ended(conn, 0);
+                    conn->open = true;
                     changed.notify_all();
                     read(conn);
                 });
@@ -243,6 +248,11 @@ std::vector<uint16_t> GamePeer::closeCodes() const {
     return m_impl->closeCodes;
 }
 
+void GamePeer::awaitHandshakes() {
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    m_impl->changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_impl->handshaking == 0; });
+}
+
 bool GamePeer::waitForConnections(size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->connections >= count; });
@@ -271,6 +281,7 @@ void GamePeer::setRejectStatus(int status) {
 }
 
 void GamePeer::send(const std::string& text) {
+    awaitHandshakes();
     auto impl = m_impl;
     impl->onIo([impl, text] {
         for (auto& c : impl->conns)
@@ -279,6 +290,7 @@ void GamePeer::send(const std::string& text) {
 }
 
 void GamePeer::sendBinary(const std::string& bytes) {
+    awaitHandshakes();
     auto impl = m_impl;
     impl->onIo([impl, bytes] {
         for (auto& c : impl->conns)
@@ -296,6 +308,7 @@ void GamePeer::sendGenerated(size_t count, std::function<std::string(size_t)> ma
 }
 
 void GamePeer::close(uint16_t code) {
+    awaitHandshakes();
     auto impl = m_impl;
     impl->onIo([impl, code] {
         for (auto& c : impl->conns) {
@@ -306,6 +319,7 @@ void GamePeer::close(uint16_t code) {
 }
 
 void GamePeer::drop() {
+    awaitHandshakes();
     auto impl = m_impl;
     impl->onIo([impl] {
         for (auto& c : impl->conns) {
@@ -317,6 +331,7 @@ void GamePeer::drop() {
 }
 
 void GamePeer::sendGarbage() {
+    awaitHandshakes();
     auto impl = m_impl;
     impl->onIo([impl] {
         // FIN + reserved opcode 0xB, unmasked, length 4: a protocol error for any client.

@@ -71,6 +71,9 @@ class GamePeer {
     struct Impl;
 
   private:
+    // A client can see its opening handshake done before this side has taken the connection as open, and
+    // the actions above touch only open connections: each first waits for handshakes under way.
+    void awaitHandshakes();
     std::shared_ptr<Impl> m_impl;
 };
 

@@ -124,11 +124,13 @@ TEST_F(TableTest, EmptyChairPicturesHideUnderSeatedPlayersAndComeBackWhenTheyLea
     open();
     deliver(info(1, ""));
     deliver("{\"7\":18," + playerObject(503, 3).substr(1));
-    seconds(1.5f);
+    // Chairs are looked at on the clock's once-a-second tick, and the seat slides in for 0.6 s: two seconds
+    // hold a tick after the slide whatever the tick's phase.
+    seconds(2.0f);
     EXPECT_FALSE(find("chair2")->isVisible());  // under the dimmed seat of a folded player it showed through
     EXPECT_TRUE(find("chair1")->isVisible());
     deliver(R"({"7":5,"2":503})");
-    seconds(1.5f);
+    seconds(2.0f);
     EXPECT_TRUE(find("chair2")->isVisible());
 }
 

@@ -166,12 +166,7 @@ class TableTest : public ::testing::Test {
     }
 
     engine::Node* find(const std::string& name, engine::Node* root = nullptr) const {
-        if (!root) root = engine::Director::getInstance()->getRunningScene();
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
-        for (engine::Node* c : root->getChildren())
-            if (engine::Node* hit = find(name, c)) return hit;
-        return nullptr;
+        return test::findNamed(root ? root : engine::Director::getInstance()->getRunningScene(), name);
     }
     bool visible(const std::string& name) const {
         engine::Node* n = widget(name);
@@ -224,6 +219,33 @@ class TableTest : public ::testing::Test {
     }
 
     // A snapshot: the viewer at `selfPosition`, `others` as player objects, hand state as given.
+    // Six players in the middle of a hand: blinds and calls posted, the flop out, two bets on it; the
+    // viewer (501, seat 2) holds 38 and 51 and is next to act. The pictures and the reference frame start
+    // from here.
+    void stageMidHand() {
+        receiveTimeout = 100;
+        open();
+        deliver(info(2,
+                     playerObject(502, 3, 18450, 1) + "," + playerObject(503, 4, 7320) + "," +
+                         playerObject(504, 5, 25600, 1) + "," + playerObject(505, 6, 960) + "," +
+                         playerObject(506, 1, 12000),
+                     0, 0));
+        deliver(R"({"7":4,"5":1,"32":4})");
+        deliver(R"({"7":14,"26":[38,51],"32":4,"10":9800})");
+        seconds(1.5f);
+        deliver(R"({"7":3,"2":505,"10":0,"22":0,"23":0,"18":4})");
+        deliver(R"({"7":3,"2":506,"10":11800,"22":200,"23":200,"18":0})");
+        deliver(R"({"7":3,"2":502,"10":18250,"22":200,"23":200,"18":1})");
+        deliver(R"({"7":3,"2":503,"10":7120,"22":200,"23":200,"18":1})");
+        deliver(R"({"7":3,"2":504,"10":25400,"22":200,"23":200,"18":1})");
+        deliver(R"({"7":3,"2":501,"10":9600,"22":200,"23":200,"18":1})");
+        seconds(0.5f);
+        deliver(R"({"7":15,"36":1,"26":[12,25,3],"29":9,"11":[1200]})");
+        seconds(3.5f);
+        deliver(R"({"7":3,"2":506,"10":11400,"22":400,"23":400,"18":0})");
+        deliver(R"({"7":3,"2":502,"10":17850,"22":400,"23":400,"18":1})");
+    }
+
     std::string info(int selfPosition, const std::string& others, int gameStatus = 0, int dealer = 0,
                      const std::string& extra = "") const {
         return "{\"7\":19,\"4\":" + std::to_string(selfPosition) + ",\"5\":" + std::to_string(gameStatus) +

@@ -185,16 +185,21 @@ TEST_F(LintTest, EveryDeclarationBelongsToARegisteredClass) {
 
 TEST_F(LintTest, LookupsFindOnlyDeclaredNamesOfTheirKind) {
     const kel::KelNodeNeeds needs("TestOwner", "",
-                                  {{"title", kel::NodeKind::Label}, {"key", kel::NodeKind::Property}});
+                                  {{"title", kel::NodeKind::Label},
+                                   {"key", kel::NodeKind::Property},
+                                   {"key", kel::NodeKind::Node}});  // one name, a property and a node
     engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
     engine::RefPtr<engine::Ref> root(
         reader->readFromString(nullptr,
                                "<Node><Label name=\"title\" text=\"a\"/><Label name=\"other\" text=\"b\"/>"
-                               "<Property key=\"key\" value=\"v\"/></Node>"));
+                               "<Property key=\"key\" value=\"v\"/><Node name=\"key\"/></Node>"));
     ASSERT_TRUE(root);
     EXPECT_NE(needs.label(reader.get(), "title"), nullptr);
     EXPECT_NE(needs.node(reader.get(), "title"), nullptr);  // a node lookup of a declared label
     EXPECT_EQ(needs.property(reader.get(), "key"), "v");
+    EXPECT_NE(needs.node(reader.get(), "key"), nullptr);  // the second declaration of the name
+    ASSERT_NE(needs.need("key"), nullptr);
+    EXPECT_EQ(needs.need("key")->kind, kel::NodeKind::Property);  // the first one
     logLines.clear();
     // Present in the layout but not declared: nothing, and a log line that says so.
     EXPECT_EQ(needs.label(reader.get(), "other"), nullptr);
