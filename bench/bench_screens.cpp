@@ -1,11 +1,9 @@
 // The lobby's scenes replaced one by another 1,000 times (login, main and zone in turn, with the game's
-// slide transition): what is left over afterwards (nodes, event listeners, running actions, objects in the
-// autorelease pool, queued main-thread work, memory allocated and resident) against the same counts after
-// a first round. Target: no growth. The lobby's requests go to a closed loopback port and fail at once, as
-// they do offline. The scheduler's timers have no count of their own: a timer outliving its screen keeps
-// its node or action alive, and a leaked one shows as memory. BENCH_CHANGES sets another number of changes
-// (a leak grows with it; the few kB of container capacity the allocator figures show do not); BENCH_LOG
-// shows the log.
+// slide transition): what is left over afterwards (nodes, event listeners, running actions, timers,
+// objects in the autorelease pool, queued main-thread work, memory allocated and resident) against the
+// same counts after a first round. Target: no growth. The lobby's requests go to a closed loopback port
+// and fail at once, as they do offline. BENCH_CHANGES sets another number of changes (a leak grows with
+// it; the few kB of container capacity the allocator figures show do not); BENCH_LOG shows the log.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -49,7 +47,7 @@ using bench::countNodes;
 using bench::residentKb;
 
 struct Counts {
-    double nodes, listeners, actions, pooled, queued, heapBytes;
+    double nodes, listeners, actions, timers, pooled, queued, heapBytes;
     long rssKb;
 };
 
@@ -58,6 +56,7 @@ Counts measure() {
     return {double(countNodes(d->getRunningScene())),
             double(d->getEventDispatcher()->getListenerCount()),
             double(d->getActionManager()->getNumberOfRunningActions()),
+            double(d->getScheduler()->timerCount()),
             double(engine::AutoreleasePool::getInstance()->size()),
             double(d->getScheduler()->pendingMainThreadFunctions()),
             double(mallinfo2().uordblks),
@@ -119,11 +118,13 @@ static void BM_ThousandScreenChanges(benchmark::State& state) {
         state.counters["node growth"] = after.nodes - before.nodes;
         state.counters["listener growth"] = after.listeners - before.listeners;
         state.counters["action growth"] = after.actions - before.actions;
+        state.counters["timer growth"] = after.timers - before.timers;
         state.counters["pool growth"] = after.pooled - before.pooled;
         state.counters["queued growth"] = after.queued - before.queued;
         state.counters["heap growth B"] = after.heapBytes - before.heapBytes;
         state.counters["rss growth kB"] = double(after.rssKb - before.rssKb);
         state.counters["nodes"] = after.nodes;
+        state.counters["timers"] = after.timers;
         d->reset();
         engine::UserDefault::setStorePath("");
         engine::setLogToStderr(true);

@@ -1,7 +1,7 @@
 // The poker table under a recorded six-player hand: microseconds per inbound message (parse, dispatch,
 // node updates, actions started), the cost of one mid-hand frame (update and software render at
 // 1024 x 768), and what is left over after 1,000 hands in a row (nodes, listeners, running actions,
-// resident memory). Targets: under 10 us per message; under 2 ms per frame; no growth.
+// timers, resident memory). Targets: under 10 us per message; under 2 ms per frame; no growth.
 // BM_RecordedSession replays bench/table_session.jsonl, a session recorded against the development server
 // (kelpoker --record, driven by bench/table_session.script), frame by frame at its recorded times.
 #include <benchmark/benchmark.h>
@@ -185,30 +185,33 @@ static void BM_ThousandHands(benchmark::State& state) {
             return;
         }
         auto* d = engine::Director::getInstance();
-        auto measure = [&](double* nodes, double* listeners, double* actions) {
+        auto measure = [&](double* nodes, double* listeners, double* actions, double* timers) {
             *nodes = double(countNodes(d->getRunningScene()));
             *listeners = double(d->getEventDispatcher()->getListenerCount());
             *actions = double(d->getActionManager()->getNumberOfRunningActions());
+            *timers = double(d->getScheduler()->timerCount());
         };
         for (int h = 0; h < 10; ++h) {
             for (const std::string& f : recordedHand(h))
                 stage.feed(f);
             Stage::run(8);
         }
-        double n0, l0, a0, n1, l1, a1;
-        measure(&n0, &l0, &a0);
+        double n0, l0, a0, t0, n1, l1, a1, t1;
+        measure(&n0, &l0, &a0, &t0);
         const long rss0 = residentKb();
         for (int h = 10; h < 1010; ++h) {
             for (const std::string& f : recordedHand(h))
                 stage.feed(f);
             Stage::run(8);
         }
-        measure(&n1, &l1, &a1);
+        measure(&n1, &l1, &a1, &t1);
         state.counters["node growth"] = n1 - n0;
         state.counters["listener growth"] = l1 - l0;
         state.counters["action growth"] = a1 - a0;
+        state.counters["timer growth"] = t1 - t0;
         state.counters["rss growth kB"] = double(residentKb() - rss0);
         state.counters["nodes"] = n1;
+        state.counters["timers"] = t1;
     }
 }
 BENCHMARK(BM_ThousandHands)->Unit(benchmark::kSecond)->Iterations(1);

@@ -51,6 +51,8 @@ class Scheduler {
     // Runs the queued functions (called by the director each frame, first).
     void runMainThreadFunctions();
     size_t pendingMainThreadFunctions() const;
+    // Timers scheduled and not yet unscheduled (for growth checks).
+    size_t timerCount() const { return m_index.size(); }
 
     // Advances every timer by dt (called by the director each frame).
     void update(float dt);
