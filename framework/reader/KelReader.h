@@ -268,10 +268,9 @@ class KelReader : public engine::Ref {
     const char* m_sizeType = nullptr;
     void findLayoutAttributes(const XMLElement* element);
     // "width" / "height": a positive value, relative as sizeType says, replaces that dimension.
-    void setWidth(engine::Ref* parent, engine::Node* node, const char* sizeType,
-                  const XMLAttribute* attribute);
-    void setHeight(engine::Ref* parent, engine::Node* node, const char* sizeType,
-                   const XMLAttribute* attribute);
+    enum class Dimension { Width, Height };
+    void setDimension(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                      const XMLAttribute* attribute, Dimension dimension);
     // The size relative positions and sizes are read against: the parent node's content size, or the
     // window's. The parent of the children being read is classified already, which spares a cast.
     engine::Size referenceSize(engine::Ref* parent) const;

@@ -296,7 +296,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
         case 'h':
             if (is(name, "height")) {
                 findLayoutAttributes(element);
-                setHeight(parent, node, m_sizeType, attribute);
+                setDimension(parent, node, m_sizeType, attribute, Dimension::Height);
             }
             return;
         case 'n':
@@ -342,7 +342,7 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
         case 'w':
             if (is(name, "width")) {
                 findLayoutAttributes(element);
-                setWidth(parent, node, m_sizeType, attribute);
+                setDimension(parent, node, m_sizeType, attribute, Dimension::Width);
             }
             return;
         case 'z':
@@ -407,29 +407,24 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
         parseNodeAttribute(parent, node, element, a, name);
     }
     if (!node) return;
-    if (width) setWidth(parent, node, p.sizeType, width);
-    if (height) setHeight(parent, node, p.sizeType, height);
+    if (width) setDimension(parent, node, p.sizeType, width, Dimension::Width);
+    if (height) setDimension(parent, node, p.sizeType, height, Dimension::Height);
     auto reference = [&] { return referenceSize(parent); };
     if (x) node->setPositionX(positionX(reference, p, floatValue(x)));
     if (y) node->setPositionY(positionY(reference, p, floatValue(y)));
 }
 
-void KelReader::setWidth(engine::Ref* parent, engine::Node* node, const char* sizeType,
-                         const XMLAttribute* attribute) {
+void KelReader::setDimension(engine::Ref* parent, engine::Node* node, const char* sizeType,
+                             const XMLAttribute* attribute, Dimension dimension) {
     float v = floatValue(attribute);
     if (!(v > 0)) return;  // NaN too
-    float w = float(size(sizeType, v, referenceSize(parent).width,
-                         engine::Director::getInstance()->getVisibleSize().width));
-    node->setContentSize(engine::Size(w, node->getContentSize().height));
-}
-
-void KelReader::setHeight(engine::Ref* parent, engine::Node* node, const char* sizeType,
-                          const XMLAttribute* attribute) {
-    float v = floatValue(attribute);
-    if (!(v > 0)) return;  // NaN too
-    float h = float(size(sizeType, v, referenceSize(parent).height,
-                         engine::Director::getInstance()->getVisibleSize().height));
-    node->setContentSize(engine::Size(node->getContentSize().width, h));
+    const bool width = dimension == Dimension::Width;
+    const engine::Size reference = referenceSize(parent);
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    float d = float(size(sizeType, v, width ? reference.width : reference.height,
+                         width ? visible.width : visible.height));
+    engine::Size s = node->getContentSize();
+    node->setContentSize(width ? engine::Size(d, s.height) : engine::Size(s.width, d));
 }
 
 KelReader::ParentContext KelReader::classify(engine::Ref* parent) {

@@ -14,6 +14,7 @@
 #include "data/KelManager.h"
 #include "framework/KelDirector.h"
 #include "support/LobbyPeer.h"
+#include "support/SceneQuery.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -53,14 +54,6 @@ std::vector<LayoutCase> layoutCases() {
     return out;
 }
 
-engine::Node* findNode(engine::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (node->getName() == name) return node;
-    for (engine::Node* child : node->getChildren())
-        if (engine::Node* found = findNode(child, name)) return found;
-    return nullptr;
-}
-
 class LayoutFrame : public ::testing::TestWithParam<LayoutCase> {
   protected:
     void SetUp() override {
@@ -98,7 +91,7 @@ TEST_P(LayoutFrame, MatchesTheReference) {
     ASSERT_NE(run.root, nullptr) << GetParam().file;
     // The table shows the wall clock: a fixed time keeps the frame the same from run to run.
     if (auto* clock = dynamic_cast<engine::Label*>(
-            findNode(engine::Director::getInstance()->getRunningScene(), "clockLabel")))
+            test::findNamed(engine::Director::getInstance()->getRunningScene(), "clockLabel")))
         clock->setString("21:50");
     engine::OffscreenTarget target(1024, 768);
     target.render();
