@@ -203,6 +203,13 @@ TEST_F(SequenceTest, ResultsAfterAMidHandSnapshot) {
 TEST_F(SequenceTest, SplitAndSidePotsShowWhatEachWon) {
     seatAndDeal();
     seconds(1.5f);
+    deliver(R"({"7":15,"36":1,"26":[0,13,26]})");
+    deliver(R"({"7":20,"11":[300,200,100]})");
+    seconds(3.0f);
+    // The pot pills stand clear of the public cards.
+    for (const auto& pot : controller->getRoom()->potNodes)
+        for (const auto& card : controller->getRoom()->publicCardNodes)
+            EXPECT_FALSE(pot->getBoundingBox().intersectsRect(card->getBoundingBox()));
     deliver(R"({"7":20,"11":[300,200]})");
     deliver(
         R"({"7":17,"11":[300,200],"37":[[{"2":502,"30":150,"10":1150,"25":[5,6],"29":9},{"2":503,"30":150,"10":1350,"25":[7,8],"29":9}],[{"2":503,"30":200,"10":1350,"25":[7,8],"29":9},{"2":501,"30":0,"10":700,"25":[12,51],"29":10}]]})");
