@@ -16,6 +16,10 @@ class GameNormalController;
 //   {"t":0,"dir":"user","user":{"id":501,"realName":"...","gender":0,...}}   who was playing (no token)
 //   {"t":1.25,"dir":"in","frame":{...}}       a frame received, "t" in seconds since recording began
 //   {"t":1.3,"dir":"out","frame":{...}}       a frame sent
+//   {"t":1.25,"dir":"scene","scene":{...}}   the table just before the next frame in: visible seats
+//                                             (id, x, y, moving, stack label, status and card backs shown,
+//                                             dim), pot labels, bet spots shown, whether anything flies,
+//                                             the chairs; skipped when reading a session
 // A frame that is not a JSON object is kept as a string ("frame":"...").
 struct SessionFrame {
     double time = 0;
@@ -36,6 +40,7 @@ class TableRecorder {
 
   private:
     void write(const std::string& dir, const std::string& text);
+    void writeScene();
     std::ofstream m_out;
     bool m_ok = false;
     bool m_userWritten = false;
