@@ -65,7 +65,8 @@ TEST_F(SequenceTest, ALaterSitterGetsAChairOfHisOwn) {
     ASSERT_TRUE(pumpUntil([&] { return hasFrame(R"({"7":10,"2":505})"); }));
     frames(2);
     auto sent = sentFrames();
-    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("{\"7\":10,", 0) == 0; }),
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& f) { return f.rfind("{\"7\":10,", 0) == 0; }),
               1);
 }
 
@@ -268,7 +269,8 @@ TEST_F(SequenceTest, SmallFaultsOfOrdinaryPlay) {
     ASSERT_NE(player(503), nullptr);
     ASSERT_NE(player(503)->seatNode.get(), nullptr);
     EXPECT_TRUE(player(503)->seatNode->isVisible());
-    EXPECT_EQ(player(503)->seatNode->getPosition(), controller->getChairPositions()[size_t(player(503)->chair)]);
+    EXPECT_EQ(player(503)->seatNode->getPosition(),
+              controller->getChairPositions()[size_t(player(503)->chair)]);
     deliver(R"({"7":16})");
 
     // Standing up on his own turn: the ring and its warnings go with the seat.
