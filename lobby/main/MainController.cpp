@@ -254,12 +254,13 @@ void MainController::scrollNotice() {
 void MainController::loadRank(const std::string& type) {
     KelDirector::getInstance()->httpGetJson(
         "/rest/GameService/score_rank", {{"type", type}},
-        [this](int code, rapidjson::Document& document) {
-            if (code != 200) return;
-            std::vector<ScoreRank> list;
-            KelManager::readScoreRank(document, list);
-            showRank(list);
-        },
+        rankReplies.newest("rank list",
+                           [this](int code, rapidjson::Document& document) {
+                               if (code != 200) return;
+                               std::vector<ScoreRank> list;
+                               KelManager::readScoreRank(document, list);
+                               showRank(list);
+                           }),
         this);
 }
 

@@ -5,6 +5,7 @@
 
 #include "data/Records.h"
 #include "framework/KelController.h"
+#include "lobby/main/LobbyList.h"
 
 namespace engine {
 class Label;
@@ -50,6 +51,7 @@ class MainController : public KelController {
     engine::Label* noticeLabel = nullptr;
     engine::Node* waitLayer = nullptr;
     bool dataShown = false;
+    LatestReply rankReplies;
 };
 
 }  // namespace kel

@@ -137,6 +137,25 @@ TEST_F(MainScreenTest, RankModeShowsCrownsOnTheFirstThreeAndTabsLoadTheirList) {
     EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"Wei", "Lin"}));
 }
 
+TEST_F(MainScreenTest, ARankTabsReplyThatANewerTapSupersededIsDropped) {
+    UserDefault::getInstance()->setBoolForKey("show_rank", true);
+    peer.route("GET", "/rest/GameService/data", {200, kRankData});
+    // The week list answers late, the total list at once: the server's order is not the taps' order.
+    peer.route("GET", "/rest/GameService/score_rank", [](const test::RecordedRequest& r) {
+        if (r.queryParams.at("type") == "week") return test::Reply(200, R"([["w","WeekRow",1]])", 400);
+        return test::Reply(200, R"([["t","TotalRow",2]])");
+    });
+    show("layout/main.kel");
+    ASSERT_TRUE(settle(1));
+    tap("rank2");
+    tap("rank3");
+    ASSERT_TRUE(peer.waitForRequests(3));
+    ASSERT_TRUE(test::pumpUntil([&] { return hasLog("rank list: a superseded reply is dropped"); }));
+    test::pumpFor(std::chrono::milliseconds(80));
+    EXPECT_FALSE(get<ui::Widget>("rank3")->isEnabled());
+    EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"TotalRow"}));
+}
+
 TEST_F(MainScreenTest, NoticeLineMovesOnePointPerTwentiethAndReentersFromTheRight) {
     UserDefault::getInstance()->setBoolForKey("show_rank", true);
     peer.route("GET", "/rest/GameService/data", {200, kRankData});
