@@ -51,6 +51,8 @@ class MainController : public KelController {
     engine::Label* noticeLabel = nullptr;
     engine::Node* waitLayer = nullptr;
     bool dataShown = false;
+    // A room invitation ("joinRoom") that came before the game data: the join needs the zones.
+    std::string pendingRoom;
     LatestReply rankReplies;
 };
 

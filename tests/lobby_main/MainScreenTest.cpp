@@ -243,6 +243,19 @@ TEST_F(MainScreenTest, ExitAsksThenLogsOutAndShowsLoginWhateverTheServerSays) {
     EXPECT_EQ(peer.requests("/rest/UserService/logout").size(), 1u);
 }
 
+TEST_F(MainScreenTest, AnInvitationOnAColdStartJoinsOnceTheGameDataIsIn) {
+    // The game data is slow; the room would answer at once.
+    peer.route("GET", "/rest/GameService/data",
+               {200, R"({"zones":[{"id":9,"type":3,"mode":1,"address":"ws://friend/9"}],"giftDay":0})", 300});
+    peer.route("POST", "/rest/GameService/room/1024", {200, R"({"id":1024,"zoneId":9})"});
+    fn::FunctionFactory::getInstance()->invokeDelay("joinRoom", "1024");
+    show("layout/main.kel");
+    EXPECT_TRUE(hasLog("joinRoom 1024 waits for the game data"));
+    EXPECT_TRUE(peer.requests("/rest/GameService/room/1024").empty());
+    ASSERT_TRUE(waitLog("onStartGame,roomid == 1024 address == ws://friend/9"));
+    EXPECT_TRUE(tips().empty());
+}
+
 TEST_F(MainScreenTest, BrowserAndDelayedJoinRoomThroughTheBridge) {
     peer.route("GET", "/rest/GameService/data", {200, kRankData});
     peer.route("POST", "/rest/GameService/room/77", {500, ""});
