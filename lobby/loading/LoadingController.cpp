@@ -6,6 +6,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionScene.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Analytics.h"
 #include "framework/KelDirector.h"
@@ -127,6 +129,23 @@ void LoadingController::applyFitMode(const std::string& fitMode) {
 
 void LoadingController::refit() {
     applyFitMode(s_fitMode);
+}
+
+void LoadingController::followFrame(const engine::Size& frame) {
+    auto* director = engine::Director::getInstance();
+    engine::View* view = director->getView();
+    if (!view || frame.width <= 0 || frame.height <= 0) return;
+    const engine::Size before = director->getWinSize();
+    view->setFrameSize(frame);
+    refit();
+    const engine::Size now = director->getWinSize();
+    engine::log("LoadingController: frame %.0fx%.0f, design size %.0fx%.0f", frame.width, frame.height, now.width,
+                now.height);
+    if (now == before) return;
+    engine::Scene* running = director->getRunningScene();
+    KelReader::relayoutTree(running, before);
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        KelReader::relayoutTree(transition->getInScene(), before);
 }
 
 }  // namespace kel

@@ -37,6 +37,9 @@ class LoadingController : public KelController {
     static void applyFitMode(const std::string& fitMode);
     // Applies the last "fitMode" again to the view's current frame (a resized window).
     static void refit();
+    // The frame became `frame` pixels: the view takes it, refit() runs, and when the design size changed
+    // the running scene (dialogs and all) lays itself out again for it (KelReader::relayoutTree).
+    static void followFrame(const engine::Size& frame);
     // The lobby address to use: "KELPOKER_SERVER" from the environment when it holds an http(s)
     // address (the launcher of `make run` and `kelpoker --server` set it), else the layout's value.
     static std::string lobbyAddress(const std::string& releaseUrl);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,106 @@ TEST_P(FrameShapes, EveryNamedButtonLiesInsideTheFrameAndTheSceneFillsIt) {
         EXPECT_EQ(barePixels(canvas, 0, 0, w, h), 0) << "pixels that nothing covers";
     }
 }
+
+// A window resized from one shape to another lays its screen out as that screen opens at the new shape:
+// every named part on show in both stands at the same place, and the frame is covered.
+struct Resize {
+    std::string layout;
+    Shape from, to;
+};
+void PrintTo(const Resize& r, std::ostream* os) {
+    *os << r.layout << " from " << r.from.w << "x" << r.from.h << " to " << r.to.w << "x" << r.to.h;
+}
+
+class ResizedScreens : public ::testing::TestWithParam<Resize> {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+            setenv(name, "http://127.0.0.1:9", 1);
+        unsetenv("KELPOKER_SERVER");
+        kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:9/");
+        auto* files = engine::FileUtils::getInstance();
+        files->setResourceRoot(KEL_RESOURCE_DIR);
+        files->setSearchPaths({"game_resources", "main_resources"});
+        const std::string tag = std::to_string(getpid()) + "-resize-" + GetParam().layout;
+        files->setWritablePath(std::string(KEL_TEST_BINARY_DIR) + "/shapes-writable-" + tag + "/");
+        m_store = std::string(KEL_TEST_BINARY_DIR) + "/shapes-" + tag + ".sqlite";
+        unlink(m_store.c_str());
+        engine::UserDefault::setStorePath(m_store);
+        engine::AudioEngine::setBackend(std::make_unique<engine::NullAudioBackend>());
+        m_previousHook = engine::setLogHook([](const std::string&) {});
+        engine::setLogToStderr(false);
+    }
+    void TearDown() override {
+        engine::Director::getInstance()->reset();
+        engine::AudioEngine::setBackend(nullptr);
+        engine::UserDefault::setStorePath("");
+        unlink(m_store.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(engine::FileUtils::getInstance()->getWritablePath(), ec);
+        engine::setLogHook(m_previousHook);
+        engine::setLogToStderr(true);
+    }
+
+    // The world rectangles of the named parts on show, after the layout ran for a second, at `open`
+    // and, when `resizeTo` is given, half a second before the end resized to it.
+    std::map<std::string, engine::Rect> placesOf(const Shape& open, const Shape* resizeTo) {
+        auto* d = engine::Director::getInstance();
+        d->reset();
+        d->setView(new engine::View(engine::Size(float(open.w), float(open.h))));
+        kel::LoadingController::applyFitMode("1");
+        const kel::KelScriptDump::Run run =
+            kel::KelScriptDump::loadAndRun("layout/" + GetParam().layout + ".kel", 0.5f);
+        std::map<std::string, engine::Rect> places;
+        if (!run.reader) return places;
+        if (resizeTo) kel::LoadingController::followFrame(engine::Size(float(resizeTo->w), float(resizeTo->h)));
+        for (int i = 0; i < 30; ++i)
+            d->mainLoop(1.0f / 60);
+        for (const auto& [name, ref] : run.reader->m_names) {
+            auto* node = dynamic_cast<engine::Node*>(ref.get());
+            if (shown(node)) places[name] = worldRect(node);
+        }
+        engine::OffscreenTarget target;
+        target.renderer().setClearColor(kClear);
+        target.render();
+        m_bare = barePixels(target.canvas(), 0, 0, target.canvas().width(), target.canvas().height());
+        return places;
+    }
+    int m_bare = 0;
+
+  private:
+    std::string m_store;
+    engine::LogHook m_previousHook;
+};
+
+TEST_P(ResizedScreens, StandAsTheScreenOpenedAtTheNewShape) {
+    const Resize& r = GetParam();
+    const auto fresh = placesOf(r.to, nullptr);
+    const auto resized = placesOf(r.from, &r.to);
+    EXPECT_EQ(m_bare, 0) << "pixels that nothing covers after the resize";
+    ASSERT_FALSE(fresh.empty());
+    int compared = 0;
+    for (const auto& [name, rect] : fresh) {
+        auto it = resized.find(name);
+        if (it == resized.end()) continue;
+        ++compared;
+        EXPECT_NEAR(it->second.getMinX(), rect.getMinX(), 0.5f) << name;
+        EXPECT_NEAR(it->second.getMinY(), rect.getMinY(), 0.5f) << name;
+        EXPECT_NEAR(it->second.size.width, rect.size.width, 0.5f) << name;
+        EXPECT_NEAR(it->second.size.height, rect.size.height, 0.5f) << name;
+    }
+    EXPECT_GT(compared, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResizedScreens,
+                         ::testing::Values(Resize{"main", {1024, 768}, {2400, 1080}},
+                                           Resize{"zone", {2400, 1080}, {800, 480}},
+                                           Resize{"game", {1280, 720}, {2400, 1080}},
+                                           Resize{"login", {1024, 768}, {1920, 1080}},
+                                           Resize{"charge", {2400, 1080}, {1024, 768}},
+                                           Resize{"user", {1024, 768}, {2400, 1080}}),
+                         [](const ::testing::TestParamInfo<Resize>& info) { return info.param.layout; });
+
 
 INSTANTIATE_TEST_SUITE_P(Screens, FrameShapes, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
