@@ -70,11 +70,12 @@ void applyUser(const std::string& text) {
 // where, moving or not, the stack label, whether the status icon and the card backs show, dimmed or
 // not), the pot labels and bet spots on show, and whether anything on the table is still flying.
 // False when no table is the running scene.
-bool writeTableScene(rapidjson::Writer<rapidjson::StringBuffer>& w) {
+bool writeTableScene(TableRecorder::Writer& w) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
     auto* table =
-        layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController")) : nullptr;
+        layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
+              : nullptr;
     engine::Node* tableNode = table ? table->getTableNode() : nullptr;
     if (!tableNode || !table->getRoom()) return false;
     auto label = [](engine::Node* root, const char* name) {
@@ -167,35 +168,30 @@ void TableRecorder::write(const std::string& dir, const std::string& text) {
         write("user", userJson());
     }
     // Before each frame in, the table as it stands after the frames before (and the time since).
-    if (dir == "in") writeScene();
+    if (dir == "in") writeRecord("scene", "scene", writeTableScene);
     rapidjson::Document frame;
     frame.Parse(text.c_str(), text.size());
+    writeRecord(dir, dir == "user" ? "user" : "frame", [&](Writer& w) {
+        if (!frame.HasParseError() && frame.IsObject())
+            frame.Accept(w);
+        else
+            w.String(text.c_str(), rapidjson::SizeType(text.size()));
+        return true;
+    });
+}
+
+// One line: {"t":..., "dir":DIR, KEY: what `body` writes}; nothing when `body` answers false.
+void TableRecorder::writeRecord(const std::string& dir, const char* key,
+                                const std::function<bool(Writer&)>& body) {
     rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    Writer w(b);
     w.StartObject();
     w.Key("t");
     w.Double(std::round(m_time * 1e4) / 1e4);
     w.Key("dir");
     w.String(dir.c_str());
-    w.Key(dir == "user" ? "user" : "frame");
-    if (!frame.HasParseError() && frame.IsObject())
-        frame.Accept(w);
-    else
-        w.String(text.c_str(), rapidjson::SizeType(text.size()));
-    w.EndObject();
-    m_out << b.GetString() << '\n' << std::flush;
-}
-
-void TableRecorder::writeScene() {
-    rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
-    w.StartObject();
-    w.Key("t");
-    w.Double(std::round(m_time * 1e4) / 1e4);
-    w.Key("dir");
-    w.String("scene");
-    w.Key("scene");
-    if (!writeTableScene(w)) return;
+    w.Key(key);
+    if (!body(w)) return;
     w.EndObject();
     m_out << b.GetString() << '\n' << std::flush;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
@@ -37,10 +41,11 @@ class TableRecorder {
     TableRecorder(const TableRecorder&) = delete;
     TableRecorder& operator=(const TableRecorder&) = delete;
     bool ok() const { return m_ok; }
+    using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
   private:
     void write(const std::string& dir, const std::string& text);
-    void writeScene();
+    void writeRecord(const std::string& dir, const char* key, const std::function<bool(Writer&)>& body);
     std::ofstream m_out;
     bool m_ok = false;
     bool m_userWritten = false;

@@ -188,8 +188,8 @@ CheckCounts checkSession(const std::string& path) {
     int number = 0;
     auto fault = [&](const std::string& what) {
         if (counts.faults.size() < 25)
-            counts.faults.push_back(path + ":" + std::to_string(number) + ": " + what + " (after " + lastFrame +
-                                    ")");
+            counts.faults.push_back(path + ":" + std::to_string(number) + ": " + what + " (after " +
+                                    lastFrame + ")");
     };
     while (std::getline(in, line)) {
         ++number;
@@ -228,7 +228,8 @@ CheckCounts checkSession(const std::string& path) {
                     fault("a status icon on the seat of " + std::to_string(id) + " between hands");
                 if (moving) continue;
                 ++counts.seats;
-                if (!truth.seated(id)) fault("a seat shown for " + std::to_string(id) + ", who is not seated");
+                if (!truth.seated(id))
+                    fault("a seat shown for " + std::to_string(id) + ", who is not seated");
                 int chair = -1;
                 for (size_t c = 0; c < chairs.size(); ++c)
                     if (std::fabs(chairs[c].first - seat["x"].GetFloat()) < 0.5f &&
@@ -316,9 +317,9 @@ TEST(GameProperty, ThreeClientsAndBotsKeepTheTableRightForTwentyHands) {
     // Two bots leave four seats for three people, so that a stand-up can always sit again. The pace gives
     // the pictures of a street time to land before the next; the results pause is shorter than the win
     // flights, so that "end" overtakes them.
-    DevServer server(dir.path(), {"--bots", "2", "--bot-delay", "0.35", "--hand-pause", "0.5", "--hole-pause",
-                                  "1.0", "--deal-pause", "1.9", "--result-pause", "1.2", "--turn-seconds", "20",
-                                  "--seed", "23"});
+    DevServer server(
+        dir.path(), {"--bots", "2", "--bot-delay", "0.35", "--hand-pause", "0.5", "--hole-pause", "1.0",
+                     "--deal-pause", "1.9", "--result-pause", "1.2", "--turn-seconds", "20", "--seed", "23"});
     ASSERT_TRUE(server.start()) << server.log();
     const int clients = 3;
     std::vector<std::unique_ptr<GameClient>> games;
