@@ -149,6 +149,11 @@ bool PendingReceipts::sendable(const Entry& e, int32_t user) const {
 
 void PendingReceipts::confirm(const std::string& orderNum, const std::string& receipt, Reply reply) {
     const int32_t user = KelManager::getInstance()->sessionUserId();
+    for (const Entry& e : m_refused)
+        if (e.orderNum == orderNum) {
+            engine::log("pending receipts: %s was refused for good, not sent again", orderNum.c_str());
+            return;
+        }
     Entry entry{orderNum, receipt, user, {}};
     bool known = false;
     for (const Entry& e : m_entries)

@@ -197,4 +197,11 @@ TEST_F(Receipts, OnlyTimeOutsServerErrorsAndLostSessionsAreRetried) {
     EXPECT_EQ(PendingReceipts::getInstance()->refused().size(), 4u);
     EXPECT_EQ(PendingReceipts::getInstance()->entries().size(), 5u);
     EXPECT_NE(fileText().find("\"refused\":true"), std::string::npos);
+    // A store that reports a refused receipt again does not put it back in the queue.
+    const size_t sent = peer.requests("/rest/GameService/pay_result").size();
+    fn::FunctionFactory::getInstance()->invoke("iap_callback", "paysuccess KEL30 rr");
+    EXPECT_TRUE(logged("pending receipts: KEL30 was refused for good, not sent again"));
+    test::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(peer.requests("/rest/GameService/pay_result").size(), sent);
+    EXPECT_EQ(PendingReceipts::getInstance()->entries().size(), 5u);
 }
