@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <stb_image.h>
-
+#include "engine/assets/GifDecoder.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -12,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/web/PageRenderer.h"
 #include "engine/web/PageUrl.h"
+#include "engine/web/PictureDecoder.h"
 
 namespace engine {
 namespace ui {
@@ -24,6 +24,9 @@ namespace {
 // Pictures larger than this (bytes, or pixels on a side) are not shown.
 constexpr size_t kMaxImageBytes = 8 << 20;
 constexpr int kMaxImageSide = 4096;
+// Decoded pictures of one page, in bytes of RGBA: past it further pictures are left out.
+constexpr size_t kPictureBudget = size_t(64) << 20;
+
 // A touch that moves less than this (points) is a tap.
 constexpr float kTapSlop = 8;
 // Picture requests of one view in flight at once.
@@ -77,6 +80,10 @@ void WebView::startLoad(const std::string& url) {
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
+        // The renderer reads at most this much of a page: the transfer stops one byte past it, so that the
+        // renderer sees (and logs) the cut. A page that goes on for ever, or unpacks to gigabytes, shows its
+        // first megabyte.
+        request->setMaxResponseSize(web::PageLimits().maxHtmlBytes + 1);
         request->setResponseCallback([token, serial, url](HttpClient*, HttpResponse* response) {
             if (auto self = token.lock())
                 (*self)->finishLoad(serial, url, response->isSucceed(), response->getResponseDataString());
@@ -109,6 +116,10 @@ bool WebView::isShownOnScreen() const {
 void WebView::showPage(const std::string& url, const std::string& html) {
     ++m_pageSerial;
     m_images.clear();
+    m_arrived.clear();
+    m_picturesDecoding = 0;
+    m_pictureBytes = 0;
+    m_budgetReported = false;
     m_picturesInFlight = 0;
     m_pictureQueue.clear();
     m_scrollY = 0;
@@ -156,48 +167,105 @@ void WebView::startPictureFetches() {
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
+        request->setMaxResponseSize(kMaxImageBytes);
         request->setResponseCallback([token, serial, url](HttpClient*, HttpResponse* response) {
             if (auto self = token.lock())
                 (*self)->imageArrived(serial, url, response->isSucceed() && response->getResponseCode() < 400,
-                                      *response->getResponseData());
+                                      response->isBodyCut(), *response->getResponseData());
         });
         HttpClient::getInstance()->send(request);
         ++m_picturesInFlight;
     }
 }
 
-void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data) {
+void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, bool cut,
+                           const std::vector<char>& data) {
     if (serial != m_pageSerial || !m_renderer) return;
     --m_picturesInFlight;
-    if (RefPtr<Texture2D> tex = decodePicture(url, ok, data)) {
-        m_images[url] = tex;
-        m_renderer->setImageSize(url, Size(float(tex->getPixelsWide()), float(tex->getPixelsHigh())));
-        layoutPage();
-        fetchImages();  // a new layout can name pictures that were not laid out before
-        return;
+    int maxWidth = 0;
+    if (acceptPicture(url, ok, cut, data, maxWidth)) {
+        // Decoded on the decoder's thread: a large picture takes longer than a frame.
+        ++m_picturesDecoding;
+        std::weak_ptr<WebView*> token = m_token;
+        web::decodePictureAsync(data, maxWidth, [token, serial, url](web::DecodedPicture&& picture) {
+            if (auto self = token.lock()) (*self)->pictureDecoded(serial, url, std::move(picture));
+        });
     }
     startPictureFetches();
 }
 
-RefPtr<Texture2D> WebView::decodePicture(const std::string& url, bool ok, const std::vector<char>& data) {
+void WebView::pictureDecoded(unsigned serial, const std::string& url, web::DecodedPicture&& picture) {
+    if (serial != m_pageSerial) return;
+    --m_picturesDecoding;
+    int w = picture.width, h = picture.height;
+    RefPtr<Texture2D> tex(picture.ok() ? Texture2D::createWithPixels(std::move(picture.rgba), w, h) : nullptr);
+    if (!tex) {
+        log("WebView: picture %s can't be decoded", url.c_str());
+        return;
+    }
+    m_arrived[url] = {tex, Size(float(picture.naturalWidth), float(picture.naturalHeight))};
+    // Every picture of a frame waits for one layout in the next: a layout per arrival would lay a big page
+    // out again dozens of times.
+    if (m_layoutPosted) return;
+    m_layoutPosted = true;
+    std::weak_ptr<WebView*> token = m_token;
+    Director::getInstance()->getScheduler()->performFunctionInMainThread([token, serial]() {
+        auto self = token.lock();
+        if (!self) return;
+        (*self)->m_layoutPosted = false;
+        if (serial == (*self)->m_pageSerial) (*self)->layoutArrivedPictures();
+    });
+}
+
+void WebView::layoutArrivedPictures() {
+    if (m_arrived.empty() || !m_renderer) return;
+    RefPtr<WebView> keep(this);
+    for (auto& [url, entry] : m_arrived) {
+        m_images[url] = entry.first;
+        m_renderer->setImageSize(url, entry.second);
+    }
+    m_arrived.clear();
+    layoutPage();
+    fetchImages();  // a new layout can name pictures that were not laid out before
+}
+
+bool WebView::acceptPicture(const std::string& url, bool ok, bool cut, const std::vector<char>& data,
+                            int& maxWidth) {
     if (!ok || data.empty()) {
         log("WebView: can't load picture %s", url.c_str());
-        return nullptr;
+        return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    int w = 0, h = 0, channels = 0;
+    int w = 0, h = 0;
+    bool known = web::pictureInfo(bytes, data.size(), w, h);
+    GifInfo gif;
+    bool hugeGif = scanGif(bytes, data.size(), gif) && gif.pixels() > kGifPixelBudget;
     // The size is read from the header first, so a small file cannot unpack into a huge picture.
-    if (data.size() > kMaxImageBytes || (stbi_info_from_memory(bytes, int(data.size()), &w, &h, &channels) &&
-                                         (w > kMaxImageSide || h > kMaxImageSide))) {
-        log("WebView: picture %s is too large (%zu bytes, %dx%d), not shown", url.c_str(), data.size(), w, h);
-        return nullptr;
+    if (cut || data.size() > kMaxImageBytes || (known && (w > kMaxImageSide || h > kMaxImageSide)) || hugeGif) {
+        log("WebView: picture %s is too large (%zu bytes%s, %dx%d), not shown", url.c_str(), data.size(),
+            cut ? " and more" : "", w, h);
+        return false;
     }
-    RefPtr<Texture2D> tex(Texture2D::createWithData(bytes, data.size()));
-    if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0) {
+    if (!known) {
         log("WebView: picture %s can't be decoded", url.c_str());
-        return nullptr;
+        return false;
     }
-    return tex;
+    // Kept no wider than the view: a page shows a picture at most that wide (wider ones are scaled down),
+    // and its bytes count against the page's budget from now on.
+    maxWidth = std::max(1, int(std::ceil(getContentSize().width)));
+    int tw = 0, th = 0;
+    web::pictureStoredSize(w, h, maxWidth, tw, th);
+    size_t cost = size_t(tw) * size_t(th) * 4;
+    if (m_pictureBytes + cost > kPictureBudget) {
+        if (!m_budgetReported) {
+            m_budgetReported = true;
+            log("WebView: page %s is over its picture budget of %zu MB; %s and later pictures are not shown",
+                getURL().c_str(), kPictureBudget >> 20, url.c_str());
+        }
+        return false;
+    }
+    m_pictureBytes += cost;
+    return true;
 }
 
 Texture2D* WebView::getPageImage(const std::string& url) const {
