@@ -252,23 +252,19 @@ class Container : public litehtml::document_container {
                   bg.repeat == litehtml::background_repeat_repeat_x;
         bool ry = bg.repeat == litehtml::background_repeat_repeat ||
                   bg.repeat == litehtml::background_repeat_repeat_y;
-        // Tiles start left of and above the painting area so that it is covered whole.
+        // Tiles start left of and above the painting area so that it is covered whole; the drawing repeats
+        // them over what is on the screen (a small tile on a long page would be millions of items).
         if (rx) x0 -= std::ceil((x0 - clip.x) / w) * w;
         if (ry) y0 -= std::ceil((y0 - clip.y) / h) * h;
-        int tiles = 0;
-        for (float y = y0; y < clip.bottom() && tiles < 256; y += h) {
-            for (float x = x0; x < clip.right() && tiles < 256; x += w, ++tiles) {
-                PageItem item;
-                item.kind = PageItem::Kind::IMAGE;
-                item.url = url;
-                item.box = PageRect{x, y, w, h};
-                item.clip = clip;
-                item.color = Color4B(255, 255, 255, 255);
-                add(std::move(item));
-                if (!rx) break;
-            }
-            if (!ry) break;
-        }
+        PageItem item;
+        item.kind = PageItem::Kind::IMAGE;
+        item.url = url;
+        item.box = PageRect{x0, y0, w, h};
+        item.clip = clip;
+        item.repeatX = rx;
+        item.repeatY = ry;
+        item.color = Color4B(255, 255, 255, 255);
+        add(std::move(item));
     }
 
     void draw_borders(litehtml::uint_ptr, const litehtml::borders& b, const litehtml::position& p,

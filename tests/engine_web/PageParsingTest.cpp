@@ -82,11 +82,14 @@ TEST(PageRenderer, RecordsRoundedBoxesListsAndBackgroundTiles) {
     EXPECT_EQ(frames[0]->lineWidth, 2);
     EXPECT_EQ(frames[0]->color, engine::Color4B(0x44, 0x55, 0x66, 255));
     EXPECT_EQ(frames[0]->box.width, 280);
-    // Three tiles cover the 50-pixel-wide box, each shown within it.
+    // One item repeats its 20-pixel tile over the 50-pixel-wide box (the drawing shows three tiles in it).
     auto tiles = page.itemsOf(PageItem::Kind::IMAGE);
-    ASSERT_EQ(tiles.size(), 3u);
-    EXPECT_EQ(tiles[2]->box.x, 40);
-    EXPECT_EQ(tiles[2]->clip.width, 50);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->box.x, 0);
+    EXPECT_EQ(tiles[0]->box.width, 20);
+    EXPECT_TRUE(tiles[0]->repeatX);
+    EXPECT_TRUE(tiles[0]->repeatY);
+    EXPECT_EQ(tiles[0]->clip.width, 50);
     EXPECT_EQ(page.images, std::vector<std::string>{"http://host/dir/t.png"});
     // Numbered list items count.
     EXPECT_NE(page.findText("1."), nullptr);
