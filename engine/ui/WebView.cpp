@@ -23,7 +23,7 @@ WebView* WebView::create() {
 namespace {
 // Pictures larger than this (bytes, or pixels on a side) are not shown.
 constexpr size_t kMaxImageBytes = 8 << 20;
-constexpr int kMaxImageSide = 4096;
+constexpr int kMaxImageSide = web::kMaxPictureSide;
 // Decoded pictures of one page, in bytes of RGBA: past it further pictures are left out.
 constexpr size_t kPictureBudget = size_t(64) << 20;
 

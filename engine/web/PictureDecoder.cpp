@@ -110,7 +110,8 @@ void pictureStoredSize(int w, int h, int maxWidth, int& storedWidth, int& stored
 DecodedPicture decodePicture(const unsigned char* data, size_t length, int maxWidth) {
     DecodedPicture out;
     int w = 0, h = 0;
-    if (!pictureInfo(data, length, w, h)) return out;
+    // The header's size is checked before anything is decoded: a small file can declare a huge picture.
+    if (!pictureInfo(data, length, w, h) || w > kMaxPictureSide || h > kMaxPictureSide) return out;
     std::vector<uint8_t> rgba;
     GifInfo gif;
     if (scanGif(data, length, gif)) {
