@@ -95,3 +95,25 @@ TEST(PageRenderer, RecordsRoundedBoxesListsAndBackgroundTiles) {
     EXPECT_NE(page.findText("1."), nullptr);
     EXPECT_NE(page.findText("2."), nullptr);
 }
+
+TEST(PageRenderer, ChineseClosingMarksNeverStartALine) {
+    auto renderer = PageRenderer::create();
+    renderer->setPage("<body style='margin:0'><p style='width:97px; margin:0'>"
+                      "这是一段中文文字，用来测试换行。标点符号不应出现在行首，（括号）也一样。English words too.</p>",
+                      "http://host/page.html");
+    PageModel page = renderer->layout(300, 200);
+    auto runs = page.itemsOf(PageItem::Kind::TEXT);
+    ASSERT_GT(runs.size(), 3u);  // several lines
+    std::string all;
+    for (const PageItem* run : runs) {
+        all += run->text;
+        for (const char* mark : {"，", "。", "）"})
+            EXPECT_NE(run->text.rfind(mark, 0), 0u) << "a line starts with " << mark << ": " << run->text;
+        const std::string open = "（";
+        EXPECT_FALSE(run->text.size() >= open.size() &&
+                     run->text.compare(run->text.size() - open.size(), open.size(), open) == 0)
+            << "a line ends with an opening mark: " << run->text;
+        EXPECT_LE(run->box.right(), 97.5f) << run->text;
+    }
+    EXPECT_NE(all.find("English"), std::string::npos);
+}
