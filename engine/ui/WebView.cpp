@@ -1,6 +1,7 @@
 #include "engine/ui/WebView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/assets/GifDecoder.h"
@@ -24,6 +25,9 @@ namespace {
 // Pictures larger than this (bytes, or pixels on a side) are not shown.
 constexpr size_t kMaxImageBytes = 8 << 20;
 constexpr int kMaxImageSide = web::kMaxPictureSide;
+// A layout that takes longer than this is not repeated for each frame's pictures (see postArrivedLayout).
+constexpr double kCheapLayoutSeconds = 0.004;
+constexpr double kMaxPictureWait = 1.0;
 // Decoded pictures of one page, in bytes of RGBA: past it further pictures are left out.
 constexpr size_t kPictureBudget = size_t(64) << 20;
 
@@ -137,7 +141,9 @@ void WebView::layoutPage() {
     const Size& cs = getContentSize();
     if (cs.width < 1 || cs.height < 1) return;  // laid out once the view has a size
     float width = cs.width;
+    auto start = std::chrono::steady_clock::now();
     m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, cs.height));
+    m_layoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_pageScale = 1;
     if (m_scalesPageToFit && m_page->width > width) m_pageScale = width / m_page->width;
     setScrollY(m_scrollY);
@@ -203,17 +209,34 @@ void WebView::pictureDecoded(unsigned serial, const std::string& url, web::Decod
         log("WebView: picture %s can't be decoded", url.c_str());
         return;
     }
+    if (m_arrived.empty()) m_firstArrival = std::chrono::steady_clock::now();
     m_arrived[url] = {tex, Size(float(picture.naturalWidth), float(picture.naturalHeight))};
+    postArrivedLayout();
+}
+
+void WebView::postArrivedLayout() {
     // Every picture of a frame waits for one layout in the next: a layout per arrival would lay a big page
     // out again dozens of times.
     if (m_layoutPosted) return;
     m_layoutPosted = true;
     std::weak_ptr<WebView*> token = m_token;
+    unsigned serial = m_pageSerial;
     Director::getInstance()->getScheduler()->performFunctionInMainThread([token, serial]() {
         auto self = token.lock();
         if (!self) return;
-        (*self)->m_layoutPosted = false;
-        if (serial == (*self)->m_pageSerial) (*self)->layoutArrivedPictures();
+        WebView* view = *self;
+        view->m_layoutPosted = false;
+        if (serial != view->m_pageSerial || view->m_arrived.empty()) return;
+        // A page whose layout takes more than a few milliseconds of a frame is laid out again only once the
+        // pictures still on their way are in too (or a second after the first of these arrived).
+        bool costly = view->m_layoutSeconds > kCheapLayoutSeconds;
+        bool waiting = view->m_picturesInFlight + int(view->m_pictureQueue.size()) + view->m_picturesDecoding > 0;
+        double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - view->m_firstArrival).count();
+        if (costly && waiting && held < kMaxPictureWait) {
+            view->postArrivedLayout();
+            return;
+        }
+        view->layoutArrivedPictures();
     });
 }
 

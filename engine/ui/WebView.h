@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -110,6 +111,7 @@ class WebView : public Widget {
     void imageArrived(unsigned serial, const std::string& url, bool ok, bool cut, const std::vector<char>& data);
     void pictureDecoded(unsigned serial, const std::string& url, web::DecodedPicture&& picture);
     void layoutArrivedPictures();
+    void postArrivedLayout();
 
     void startLoad(const std::string& url);
     void finishLoad(unsigned serial, const std::string& url, bool ok, std::string content);
@@ -136,6 +138,8 @@ class WebView : public Widget {
     // once in the next frame, however many arrive in one.
     std::map<std::string, std::pair<RefPtr<Texture2D>, Size>> m_arrived;
     bool m_layoutPosted = false;
+    double m_layoutSeconds = 0;  // how long the last layout took
+    std::chrono::steady_clock::time_point m_firstArrival;  // of the pictures waiting for a layout
     int m_picturesDecoding = 0;
     // Bytes of the page's decoded pictures, within kPictureBudget.
     size_t m_pictureBytes = 0;
