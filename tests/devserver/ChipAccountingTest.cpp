@@ -88,6 +88,7 @@ class Casino {
         void cashOut(int id, int seat, int64_t n, bool release) override { bank.cashOut(id, seat, n, release); }
         void tip(int id, int seat, int64_t n) override {
             casino.tips += n;
+            casino.tipsOf[id] += n;
             bank.tip(id, seat, n);
         }
         void settleHand(const std::vector<devserver::SeatResult>& r, int64_t fromHouse) override {
@@ -104,6 +105,7 @@ class Casino {
     std::map<int, std::vector<std::string>> frames;
     std::set<int> claims;
     int64_t tips = 0;
+    std::map<int, int64_t> tipsOf;
     double now = 0;
     std::map<uint64_t, std::function<void()>> fns;
 
@@ -196,6 +198,9 @@ TEST(ChipAccounting, HostilePlayersAtTwoTablesLoseOrMakeNoChip) {
     }
     const int64_t start = casino.db.totalScore() + casino.db.totalEscrow();
     int64_t purchases = 0;
+    std::map<int, int64_t> startOf, boughtBy;
+    for (int id : ids)
+        startOf[id] = casino.db.user(id)->score;
     std::mt19937 rng(2027);
     std::map<int, int> where;  // player -> table index, absent when in no room
     auto profile = [&](int id) {
@@ -272,6 +277,7 @@ TEST(ChipAccounting, HostilePlayersAtTwoTablesLoseOrMakeNoChip) {
                     if (rng() % 8 == 0) {
                         casino.db.addScore(id, 500);
                         purchases += 500;
+                        boughtBy[id] += 500;
                     }
                     break;
             }
@@ -303,6 +309,51 @@ TEST(ChipAccounting, HostilePlayersAtTwoTablesLoseOrMakeNoChip) {
     tables.clear();
     EXPECT_EQ(casino.db.totalEscrow(), 0);
     EXPECT_EQ(casino.db.totalScore(), start - casino.tips + purchases);
+    // Each player's history rows add up to what his account won or lost at the tables.
+    for (int id : ids) {
+        int64_t history = 0;
+        for (auto& row : casino.db.scores(id, 0, 1000000))
+            history += row.value;
+        EXPECT_EQ(casino.db.user(id)->score, startOf[id] + history - casino.tipsOf[id] + boughtBy[id]) << id;
+    }
     devserver::Log::setSink(nullptr);
     devserver::Log::setQuiet(true);
+}
+
+// Over real connections: while a player sits, his "score" still counts the chips at his seat, and it moves
+// by exactly his history rows.
+TEST(ChipAccounting, TheUserObjectCountsTheChipsAtTheSeat) {
+    auto config = devtest::quickConfig();
+    config.bots = 1;
+    config.handPause = 0.05;
+    auto server = devtest::startServer(config);
+    ASSERT_TRUE(server);
+    devtest::HttpClient c(server->port());
+    auto u = c.post("/rest/UserService/login_guest", {{"username", ""}, {"password", ""}}).json();
+    const int64_t start = u["score"].GetInt64();
+    devtest::WsClient ws;
+    ASSERT_TRUE(ws.connect(server->port(), std::string("/TolvSocketBean/1;jsessionid=") + u["token"].GetString()));
+    ws.send(R"({"7":12})");
+    auto sat = ws.nextOfType(12);
+    ASSERT_TRUE(sat);
+    EXPECT_GT(parse(*sat)["10"].GetInt64(), 0);
+    EXPECT_EQ(c.get("/rest/UserService/user").json()["score"].GetInt64(), start) << "seated, he holds as much";
+    // A few hands, folding or checking on his turns.
+    int overs = 0;
+    for (int i = 0; i < 400 && overs < 3; ++i) {
+        auto f = ws.next(5.0);
+        if (!f) break;
+        int type = typeOf(*f);
+        auto d = parse(*f);
+        if (type == 1 && d["2"].GetInt() == u["id"].GetInt())
+            ws.send(d.HasMember("20") ? R"({"7":2,"18":3,"19":0})" : R"({"7":2,"18":4,"19":0})");
+        overs += type == 17 ? 1 : 0;
+    }
+    ASSERT_GE(overs, 3);
+    auto history = c.get("/rest/GameService/scores", {{"pageOffset", "0"}, {"pageSize", "100"}}).json();
+    int64_t sum = 0;
+    for (auto& r : history["results"].GetArray())
+        sum += r["value"].GetInt64();
+    // The hand in play when he asks may have begun: its blinds are still his, at the seat.
+    EXPECT_EQ(c.get("/rest/UserService/user").json()["score"].GetInt64(), start + sum);
 }
