@@ -4,7 +4,6 @@
 
 #include <map>
 #include <mutex>
-#include <queue>
 #include <random>
 #include <set>
 
@@ -95,10 +94,10 @@ class Casino {
             EXPECT_EQ(fromHouse, 0) << "no bots here";
             bank.settleHand(r, fromHouse);
         }
-        uint64_t schedule(double s, std::function<void()> fn) override { return casino.schedule(s, std::move(fn)); }
-        void cancel(uint64_t id) override { casino.fns.erase(id); }
+        uint64_t schedule(double s, std::function<void()> fn) override { return casino.clock.schedule(s, std::move(fn)); }
+        void cancel(uint64_t id) override { casino.clock.cancel(id); }
         void log(const std::string&) override {}
-        double now() override { return casino.now; }
+        double now() override { return casino.clock.now(); }
     };
 
     Database db;
@@ -106,38 +105,7 @@ class Casino {
     std::set<int> claims;
     int64_t tips = 0;
     std::map<int, int64_t> tipsOf;
-    double now = 0;
-    std::map<uint64_t, std::function<void()>> fns;
-
-    uint64_t schedule(double seconds, std::function<void()> fn) {
-        uint64_t id = ++next_;
-        timers_.push({now + seconds, id});
-        fns[id] = std::move(fn);
-        return id;
-    }
-    void advance(double seconds) {
-        double until = now + seconds;
-        while (!timers_.empty() && timers_.top().due <= until) {
-            auto t = timers_.top();
-            timers_.pop();
-            now = std::max(now, t.due);
-            auto it = fns.find(t.id);
-            if (it == fns.end()) continue;
-            auto fn = std::move(it->second);
-            fns.erase(it);
-            fn();
-        }
-        now = until;
-    }
-
-  private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> timers_;
-    uint64_t next_ = 0;
+    devtest::VirtualClock clock;
 };
 
 // Frames a hostile client may send: valid ones, wrong types and numbers, out of turn, unknown kinds.
@@ -282,7 +250,7 @@ TEST(ChipAccounting, HostilePlayersAtTwoTablesLoseOrMakeNoChip) {
                     break;
             }
         }
-        casino.advance(0.1);
+        casino.clock.advance(0.1);
         ASSERT_EQ(casino.db.totalScore() + casino.db.totalEscrow(), start - casino.tips + purchases)
             << "step " << step;
         for (int t = 0; t < 2; ++t) {

@@ -83,13 +83,6 @@ struct Hostile : ::testing::Test {
     }
 };
 
-std::string testDb(const char* name) {
-    std::string path = std::string(KEL_TEST_BINARY_DIR) + "/" + name;
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::remove((path + suffix).c_str());
-    return path;
-}
-
 std::string sqlText(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string out;
@@ -183,7 +176,7 @@ TEST_F(Hostile, ThirdPartyLoginsCountAgainstTheNewAccountLimit) {
 }
 
 TEST_F(Hostile, StoredCodesAndPasswordsResistASearch) {
-    std::string path = testDb("hostile_codes.db");
+    std::string path = devtest::freshDbPath("hostile_codes.db");
     {
         // A database from before: dev1's password hashed at the library's least cost.
         devserver::Database db;

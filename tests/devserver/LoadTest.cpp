@@ -96,9 +96,7 @@ TEST(Load, ThousandsOfConnectionsAndAnAbuserOnEveryPathLeaveASeatedPlayerPlaying
     });
     devserver::Crypto::init();
     // The accounts of the table connections, with their sessions, go straight into the database.
-    std::string path = std::string(KEL_TEST_BINARY_DIR) + "/load_test.db";
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::remove((path + suffix).c_str());
+    std::string path = devtest::freshDbPath("load_test.db");
     std::vector<std::string> tokens;
     {
         devserver::Database db;

@@ -3,7 +3,6 @@
 
 #include <map>
 #include <numeric>
-#include <queue>
 #include <random>
 #include <set>
 
@@ -81,7 +80,7 @@ class RecordingHost : public TableHost {
             deltas[r.playerId] += r.delta;
         }
     }
-    double now() override { return now_; }
+    double now() override { return clock.now(); }
     // What a player holds: his account and his seats.
     int64_t held(int id) {
         int64_t n = accounts[id];
@@ -90,30 +89,13 @@ class RecordingHost : public TableHost {
         return n;
     }
     uint64_t schedule(double seconds, std::function<void()> fn) override {
-        uint64_t id = ++next_;
-        timers_.push({now_ + seconds, id});
-        fns_[id] = std::move(fn);
-        return id;
+        return clock.schedule(seconds, std::move(fn));
     }
-    void cancel(uint64_t id) override { fns_.erase(id); }
+    void cancel(uint64_t id) override { clock.cancel(id); }
     void log(const std::string&) override {}
     void handFinished() override { ++handsFinished; }
 
-    // Runs every timer due within the next `seconds` of virtual time.
-    void advance(double seconds) {
-        double until = now_ + seconds;
-        while (!timers_.empty() && timers_.top().due <= until) {
-            auto t = timers_.top();
-            timers_.pop();
-            now_ = std::max(now_, t.due);
-            auto it = fns_.find(t.id);
-            if (it == fns_.end()) continue;
-            auto fn = std::move(it->second);
-            fns_.erase(it);
-            fn();
-        }
-        now_ = until;
-    }
+    void advance(double seconds) { clock.advance(seconds); }
     // Frames of a type a player received, in order.
     std::vector<std::string> ofType(int player, int type) {
         std::vector<std::string> out;
@@ -123,16 +105,7 @@ class RecordingHost : public TableHost {
         return out;
     }
 
-  private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> timers_;
-    std::map<uint64_t, std::function<void()>> fns_;
-    double now_ = 0;
-    uint64_t next_ = 0;
+    devtest::VirtualClock clock;
 };
 
 struct TableFixture : ::testing::Test {
