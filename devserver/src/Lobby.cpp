@@ -38,7 +38,8 @@ Lobby::Lobby(const ServerConfig& config, Database& db)
       codeAddressHour_(config.limits.codeFailuresPerAddressHour, 3600),
       loginAccount_(config.limits.loginFailuresPerAccount, 900),
       loginAddress_(config.limits.loginFailuresPerAddress, 900),
-      guestAddress_(config.limits.guestsPerAddressHour, 3600) {
+      guestAddress_(config.limits.guestsPerAddressHour, 3600),
+      slowLoginAddress_(config.limits.slowLoginsPerAddressMinute, 60) {
     codeKey_ = config.codeKey.empty() ? Crypto::randomHex(32) : config.codeKey;
 }
 

@@ -116,6 +116,9 @@ class Lobby {
     // A stored password hash below the interactive cost is made again (not for guests, whose password is a
     // random secret of the server's).
     void strengthenHash(const UserRow& u, const std::string& password);
+    // The wait before the password of the account may be checked from the address (0: now); only accounts
+    // with a slow hash count.
+    int64_t slowLoginWait(const LobbyRequest& req, const UserRow& u);
     std::string codeHash(const std::string& mobile, const std::string& code) const;
 
     const ServerConfig& config_;
@@ -127,7 +130,7 @@ class Lobby {
     std::function<int(int, int)> tableFinder_;
     std::function<void(int)> logoutHook_;
     RateLimiter smsNumberMinute_, smsNumberHour_, smsAddressHour_, codeAddressHour_;
-    RateLimiter loginAccount_, loginAddress_, guestAddress_;
+    RateLimiter loginAccount_, loginAddress_, guestAddress_, slowLoginAddress_;
 };
 
 }  // namespace devserver

@@ -24,6 +24,11 @@ bool validMobile(const std::string& m) {
 
 }  // namespace
 
+int64_t Lobby::slowLoginWait(const LobbyRequest& req, const UserRow& u) {
+    if (!limitsOn() || u.type == kTypeGuest) return 0;
+    return slowLoginAddress_.take(req.peer, nowSeconds());
+}
+
 void Lobby::strengthenHash(const UserRow& u, const std::string& password) {
     if (u.type == kTypeGuest || !Crypto::weakerThanInteractive(u.passwordHash)) return;
     std::string hash = Crypto::hashPassword(password);
@@ -63,6 +68,7 @@ LobbyReply Lobby::loginGuest(const LobbyRequest& req, int) {
         loginFailed(req, name);
         return status(431, "no such user");
     }
+    if (int64_t wait = slowLoginWait(req, *u)) return limited(wait);
     if (!Crypto::verifyPassword(u->passwordHash, password)) {
         loginFailed(req, name);
         return status(422, "wrong password");
@@ -79,6 +85,7 @@ LobbyReply Lobby::loginAccount(const LobbyRequest& req, int) {
         loginFailed(req, name);
         return status(431, "no such user");
     }
+    if (int64_t wait = slowLoginWait(req, *u)) return limited(wait);
     if (!Crypto::verifyPassword(u->passwordHash, param(req, "password"))) {
         loginFailed(req, name);
         return status(422, "wrong password");

@@ -17,6 +17,9 @@ struct RateLimits {
     int loginFailuresPerAccount = 5;   // in 15 minutes
     int loginFailuresPerAddress = 20;  // in 15 minutes
     int guestsPerAddressHour = 30;
+    // Logins of accounts whose password hash has the interactive cost (each takes a good part of a second
+    // of the lobby's thread), right or wrong, per address and minute.
+    int slowLoginsPerAddressMinute = 20;
 };
 
 struct ServerConfig {

@@ -175,6 +175,24 @@ TEST_F(Hostile, ThirdPartyLoginsCountAgainstTheNewAccountLimit) {
         << "an account that exists still logs in";
 }
 
+// A slow hash checked for every request would let one client keep the lobby busy.
+TEST_F(Hostile, SlowPasswordChecksAreLimitedPerAddress) {
+    auto config = devtest::quickConfig();
+    config.limits.enabled = true;
+    config.limits.slowLoginsPerAddressMinute = 2;
+    start(config);
+    rapidjson::Document u;
+    guest(&u);
+    std::string name = u["name"].GetString();
+    HttpClient c(port);
+    EXPECT_EQ(c.post("/rest/UserService/login", {{"username", "dev1"}, {"password", "test-dev-pass"}}).status, 200);
+    EXPECT_EQ(c.post("/rest/UserService/login", {{"username", "dev2"}, {"password", "wrong"}}).status, 422);
+    EXPECT_EQ(c.post("/rest/UserService/login", {{"username", "dev1"}, {"password", "test-dev-pass"}}).status, 429)
+        << "right or wrong, the third check within the minute waits";
+    EXPECT_EQ(c.post("/rest/UserService/login", {{"username", name}, {"password", name}}).status, 200)
+        << "a guest's password is cheap to check";
+}
+
 TEST_F(Hostile, StoredCodesAndPasswordsResistASearch) {
     std::string path = devtest::freshDbPath("hostile_codes.db");
     {
