@@ -281,17 +281,20 @@ bool GlRenderer::targetSize(int& width, int& height) const {
 }
 
 bool GlRenderer::readPixels(Canvas& into) {
-    if (m_window || !m_fbo || into.width() != m_width || into.height() != m_height) return false;
-    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    if ((!m_window && !m_fbo) || into.width() != m_width || into.height() != m_height) return false;
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_window ? 0 : m_fbo);
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    if (into.pitch() == m_width * 4) {
+    if (!m_window && into.pitch() == m_width * 4) {
         m_gl.ReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, into.data());
     } else {
+        // A window's rows come bottom up.
         std::vector<uint8_t> rows(size_t(m_width) * size_t(m_height) * 4);
         m_gl.ReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        for (int y = 0; y < m_height; ++y)
-            std::memcpy(into.data() + size_t(y) * size_t(into.pitch()), &rows[size_t(y) * size_t(m_width) * 4],
-                        size_t(m_width) * 4);
+        for (int y = 0; y < m_height; ++y) {
+            const int from = m_window ? m_height - 1 - y : y;
+            std::memcpy(into.data() + size_t(y) * size_t(into.pitch()),
+                        &rows[size_t(from) * size_t(m_width) * 4], size_t(m_width) * 4);
+        }
     }
     return m_gl.GetError() == GL_NO_ERROR;
 }

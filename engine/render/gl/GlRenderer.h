@@ -44,7 +44,8 @@ class GlRenderer : public FrameRenderer {
     void setWindowSize(int width, int height);
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // The offscreen frame into a canvas of the same size. False when there is none.
+    // The last frame (offscreen, or the window's back buffer before the swap) into a canvas of the same
+    // size, top row first. False when there is none.
     bool readPixels(Canvas& into);
 
     // Blending in the shader with the software's formulas (the context reads the framebuffer).
