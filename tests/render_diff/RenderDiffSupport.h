@@ -3,7 +3,8 @@
 // that the renderer can be restructured and sped up without a single pixel changing. The GL backend is held
 // to the software frame of the same scene: within 2 levels per channel on at least 99.9 % of the pixels
 // (kGlExceptions lists the scenes allowed more, with the reason); without GL here the GL half is skipped
-// with the reason, after the software frame was checked. With
+// with the reason, after the software frame was checked (KEL_RENDER_DIFF_GL_BLEND=fixed holds the
+// fixed-function blend to the same rule). With
 // KEL_RENDER_DIFF_UPDATE=1 in the environment a check writes its hash into the reference file instead
 // (only for a deliberate change of the pictures); KEL_RENDER_DIFF_SAVE=1 saves every frame. A mismatch writes
 // the frame as a PNG next to the test binary to look at.
@@ -21,6 +22,8 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/OffscreenTarget.h"
 #include "engine/render/PngWriter.h"
+#include "engine/render/gl/GlOffscreen.h"
+#include "engine/render/gl/GlRenderer.h"
 
 namespace renderdiff {
 
@@ -177,6 +180,10 @@ inline void checkScene(const std::string& name, int width, int height) {
     if (!engine::OffscreenTarget::glAvailable(&why)) {
         GTEST_SKIP() << "no GL here (" << why << "): only the software frame of " << name << " was checked";
     }
+    // KEL_RENDER_DIFF_GL_BLEND=fixed checks the fixed-function blend (contexts that cannot blend in the
+    // shader) against the same rule.
+    const char* blend = std::getenv("KEL_RENDER_DIFF_GL_BLEND");
+    engine::gl::offscreenRenderer()->setShaderBlending(!(blend && std::string(blend) == "fixed"));
     engine::OffscreenTarget gl(width, height, engine::RenderBackend::Gl);
     ASSERT_EQ(gl.backend(), engine::RenderBackend::Gl);
     gl.render();

@@ -91,10 +91,14 @@ void main() {
 }
 )";
 
+// For the fixed-function blend. An additive fill gives its colour already multiplied by its alpha (with
+// div255, as the software does), so that the blend only adds whole levels: particles piled up by the
+// hundred stay on the software's values.
 const char* kFragmentBlend = R"(
 void main() {
     vec4 o = source();
     if (o.a <= u_threshold) discard;
+    if (additive()) o.rgb = div255(o.rgb * o.a);
     gl_FragColor = o / 255.0;
 }
 )";
@@ -343,6 +347,15 @@ void GlRenderer::resetAtlas() {
     }
 }
 
+void GlRenderer::setAtlasPageSize(int size) {
+    resetAtlas();
+    for (Page& p : m_pages)
+        m_gl.DeleteTextures(1, &p.texture);
+    m_pages.clear();
+    m_appliedValid = false;
+    m_pageSize = std::clamp(size, 64, m_maxTexture);
+}
+
 bool GlRenderer::place(int w, int h, int& page, int& x, int& y) {
     auto tryPage = [&](Page& p) {
         // The lowest shelf the image fits on without wasting more than half its height, else a new shelf.
@@ -447,7 +460,7 @@ void GlRenderer::apply(const BatchState& s) {
         m_gl.Uniform2f(m_uTexSize, float(s.textureWidth), float(s.textureHeight));
     if (!m_fetch && (all || s.additive != m_applied.additive)) {
         if (s.additive)
-            m_gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+            m_gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
         else
             m_gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }

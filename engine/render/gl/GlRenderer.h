@@ -60,6 +60,11 @@ class GlRenderer : public FrameRenderer {
         unsigned atlasPages = 0;
     };
     const FrameStats& getFrameStats() const { return m_stats; }
+    // Images kept uploaded (in atlas pages or textures of their own).
+    size_t residentImageCount() const { return m_entries.size(); }
+    // Atlas pages of another size (at least 64, at most the context's limit); the pages there are dropped.
+    // For tests of a full atlas.
+    void setAtlasPageSize(int size);
 
   protected:
     bool targetSize(int& width, int& height) const override;
