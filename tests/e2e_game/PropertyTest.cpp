@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -369,5 +370,17 @@ TEST(GameProperty, ThreeClientsAndBotsKeepTheTableRightForTwentyHands) {
     }
     if (hands >= 10) {
         EXPECT_GT(standups, 0) << "nobody stood up";
+    }
+    // A failure keeps the sessions and logs to look at (the temporary folder goes with the test).
+    if (::testing::Test::HasFailure()) {
+        const std::string kept = std::string(KEL_TEST_BINARY_DIR) + "/e2e-game-property";
+        std::error_code error;
+        std::filesystem::remove_all(kept, error);
+        std::filesystem::create_directories(kept, error);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path(), error))
+            if (entry.is_regular_file())
+                std::filesystem::copy_file(entry.path(), kept + "/" + entry.path().filename().string(),
+                                           error);
+        std::cout << "sessions and logs kept in " << kept << "\n";
     }
 }
