@@ -156,7 +156,11 @@ struct ServerTruth {
                     for (const auto& pot : f["37"].GetArray())
                         if (pot.IsArray())
                             for (const auto& e : pot.GetArray())
-                                if (players.count(num(e, "2")) && e.HasMember("10"))
+                                // Entries of players out of the hand (folded, stood up, sat down late) are
+                                // not shown at the results: their stacks stay as the last frame about them
+                                // said.
+                                if (players.count(num(e, "2")) && e.HasMember("10") &&
+                                    players[num(e, "2")].dealt && !players[num(e, "2")].folded)
                                     players[num(e, "2")].stack = num(e, "10");
                 break;
             case 16:  // end
