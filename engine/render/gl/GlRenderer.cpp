@@ -204,7 +204,12 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::setOffscreenSize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (!m_window && m_fbo && width == m_width && height == m_height) return true;
+    if (m_fbo && width == m_fboWidth && height == m_fboHeight) {
+        m_window = false;
+        m_width = width;
+        m_height = height;
+        return true;
+    }
     if (width > m_maxTexture || height > m_maxTexture) {
         log("GlRenderer: a %dx%d frame is larger than the context allows (%d)", width, height, m_maxTexture);
         return false;
@@ -226,8 +231,8 @@ bool GlRenderer::setOffscreenSize(int width, int height) {
         return false;
     }
     m_window = false;
-    m_width = width;
-    m_height = height;
+    m_width = m_fboWidth = width;
+    m_height = m_fboHeight = height;
     return true;
 }
 
