@@ -86,9 +86,10 @@ TEST_F(ZoneTest, ItemShowsTheZonesPicturesAndFigures) {
 TEST_F(ZoneTest, AnyZoneIdTheServerSendsFindsItsPicturesInTheLayout) {
     // A layout that also carries pictures for zone 23, found before the packed one.
     const std::string packed = FileUtils::getInstance()->getStringFromFile("layout/zone_item.kel");
-    const std::string list = "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
-                             "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
-                             "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
+    const std::string list =
+        "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
+        "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
+        "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
     const size_t at = packed.find("<List name=\"zone1\">");
     ASSERT_NE(at, std::string::npos);
     FileUtils::getInstance()->createDirectory(dir + "layouts/layout");
