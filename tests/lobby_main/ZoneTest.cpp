@@ -117,7 +117,9 @@ TEST_F(ZoneTest, ChipLimitsLetThroughOrNameTheWayToGo) {
                  {1, 5000, nullptr},
                  {1, 5001, "抱歉!您的筹码数不符合本场次要求,请选择更高场次!"},
                  {1, 99, "抱歉!您的筹码数不符合本场次要求,请选择更低场次!"}};
-    peer.route("GET", "/rest/GameService/zone_address", {500, ""});
+    // The look-up stays unanswered while a case is checked: an answer in the checked frame would end the
+    // connecting state the check looks for.
+    peer.route("GET", "/rest/GameService/zone_address", {500, "", 5000});
     for (const Case& c : cases) {
         kel::KelManager::getInstance()->getUser()->score = c.chips;
         show("layout/zone.kel");
