@@ -85,6 +85,7 @@ void GameNormalController::onInitView() {
     engine::log("screen height == %f, width == %f", visible.height, visible.width);
     kel::KelDirector::getInstance()->playMusic("sound/back.mp3", true);
     setVisible("roomInfoLabel", false);
+    showStakes();
     chairPositions.clear();
     for (int i = 0; i < 6; ++i) {
         std::string name = engine::stringFormat("chair%d", i);
@@ -99,8 +100,8 @@ void GameNormalController::onInitView() {
     room->raiseList =
         kTableNodes.get<engine::ui::ListView>(m_reader, "raiseListView", kel::NodeKind::ListView);
     if (auto* list = room->raiseList.get()) {
-        list->setDirection(engine::ui::ScrollView::Direction::HORIZONTAL);
-        list->setBounceEnabled(true);
+        list->setDirection(engine::ui::ScrollView::Direction::VERTICAL);
+        list->setBounceEnabled(false);
         list->setBackGroundImageScale9Enabled(true);
         list->setGravity(2);
     }
@@ -120,6 +121,19 @@ void GameNormalController::onInitView() {
     }
     putMessage();
     exceptionShown = false;
+}
+
+// The zone's blinds and the table's name, in the corner by the menu.
+void GameNormalController::showStakes() {
+    kel::Zone* z = zone;
+    if (engine::Label* stakes = label("stakesLabel"))
+        stakes->setString(z && z->betScore > 0 ? engine::stringFormat("盲注 %d/%d", z->betScore, z->betScore * 2)
+                                               : std::string());
+    if (engine::Label* name = label("tableNameLabel")) {
+        std::string text = z ? z->name : std::string();
+        if (roomId > 0) text += engine::stringFormat(text.empty() ? "%d号桌" : " · %d号桌", roomId);
+        name->setString(text);
+    }
 }
 
 void GameNormalController::showClock(engine::Label* clock) {
@@ -256,9 +270,8 @@ void GameNormalController::onButton(const std::string& name) {
     } else if (name == "raise") {
         engine::Node* raiseTab = node("raiseTab");
         if (room->raiseList && raiseTab) {
+            // The list stands above the buttons, which stay where they are (clear of the viewer's cards).
             raiseTab->setVisible(!raiseTab->isVisible());
-            if (engine::Node* actionTab = node("actionTab"))
-                actionTab->setPositionY(raiseTab->isVisible() ? 70 : 0);
         }
     } else if (name == "autoCallAny") {
         onAutoAction(0);
