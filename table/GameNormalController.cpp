@@ -18,6 +18,7 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/ConfirmController.h"
 #include "lobby/dialog/MessageController.h"
 #include "table/TableAddress.h"
 #include "table/TableKeys.h"
@@ -247,6 +248,8 @@ void GameNormalController::onButton(const std::string& name) {
     if (name == "menu") {
         if (menuDialog) menuDialog->setVisible(true);
     } else if (name == "setting") {
+        // The menu has done its part: closing the settings leads back to the table, not to the menu.
+        if (menuDialog) menuDialog->setVisible(false);
         kel::KelDirector::getInstance()->addNode(getOwner(), "layout/option.kel", nullptr);
     } else if (name == "back") {
         kel::KelManager::getInstance()->userDirty = true;  // before the zone list's bottom bar enters
@@ -395,7 +398,19 @@ void GameNormalController::installHandlers() {
 }
 
 void GameNormalController::onAlert(const rapidjson::Value& doc) {
-    kel::MessageController::show(getOwner(), kel::JsonUtil::getString(doc, tableKey(KEY_ALERT_MSG)));
+    const std::string text = kel::JsonUtil::getString(doc, tableKey(KEY_ALERT_MSG));
+    // An alert that asks for a top-up (the stack no longer covers the table) offers the shop at once.
+    if (text.find("充值") != std::string::npos) {
+        engine::WeakPtr<GameNormalController> weak(this);
+        kel::ConfirmController::confirm(getOwner(), text, "去商城", [weak](engine::Ref*) {
+            GameNormalController* self = weak.get();
+            if (!self || self->exiting) return;
+            engine::log("alert: to the shop");
+            kel::KelDirector::getInstance()->addNode(self->getOwner(), "layout/charge.kel", nullptr);
+        });
+        return;
+    }
+    kel::MessageController::show(getOwner(), text);
 }
 
 void GameNormalController::leaveStage() {
