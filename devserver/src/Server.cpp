@@ -1,6 +1,8 @@
 #include "Server.h"
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -8,12 +10,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <deque>
-#include <atomic>
 #include <future>
 #include <map>
 #include <set>
