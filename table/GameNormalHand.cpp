@@ -454,7 +454,8 @@ void GameNormalController::showTurnTime(engine::ProgressTimer* ring, int seconds
         late();
     if (!own) return;
     engine::Sprite* badge = engine::Sprite::createWithSpriteFrameName("turn_seconds_bg.png");
-    engine::Label* count = engine::Label::createWithSystemFont(std::to_string(std::max(0, seconds)), "Arial", 36);
+    engine::Label* count =
+        engine::Label::createWithSystemFont(std::to_string(std::max(0, seconds)), "Arial", 36);
     if (!badge || !count) return;
     const engine::Size ringSize = ring->getContentSize();
     badge->setName("turnSecondsBadge");
@@ -470,17 +471,18 @@ void GameNormalController::showTurnTime(engine::ProgressTimer* ring, int seconds
     engine::WeakPtr<engine::Label> weakCount(count);
     engine::WeakPtr<engine::Sprite> weakBadge(badge);
     ring->runAction(engine::Repeat::create(
-        engine::Sequence::create(engine::DelayTime::create(1.0f), engine::CallFunc::create([left, weakCount, weakBadge] {
-                                     *left = std::max(0, *left - 1);
-                                     engine::Label* c = weakCount.get();
-                                     if (!c) return;
-                                     c->setString(std::to_string(*left));
-                                     if (*left > kLateSeconds) return;
-                                     c->setColor(kTurnSecondsLate);
-                                     if (engine::Sprite* b = weakBadge.get())
-                                         b->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.3f),
-                                                                               engine::ScaleTo::create(0.25f, 1.0f)));
-                                 })),
+        engine::Sequence::create(
+            engine::DelayTime::create(1.0f), engine::CallFunc::create([left, weakCount, weakBadge] {
+                *left = std::max(0, *left - 1);
+                engine::Label* c = weakCount.get();
+                if (!c) return;
+                c->setString(std::to_string(*left));
+                if (*left > kLateSeconds) return;
+                c->setColor(kTurnSecondsLate);
+                if (engine::Sprite* b = weakBadge.get())
+                    b->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.3f),
+                                                          engine::ScaleTo::create(0.25f, 1.0f)));
+            })),
         unsigned(std::max(0, seconds))));
 }
 

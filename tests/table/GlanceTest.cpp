@@ -28,7 +28,8 @@ TEST_F(TableGlance, AnAlertAskingForATopUpOffersTheShop) {
     auto* ok = dynamic_cast<engine::ui::Button*>(find("ok", dialog));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->getTitleText(), "去商城");
-    tapAt(ok->convertToWorldSpace(engine::Vec2(ok->getContentSize().width / 2, ok->getContentSize().height / 2)));
+    tapAt(ok->convertToWorldSpace(
+        engine::Vec2(ok->getContentSize().width / 2, ok->getContentSize().height / 2)));
     frames(2);
     EXPECT_EQ(find("confirmDialog"), nullptr);
     EXPECT_NE(find("chargeDialog"), nullptr);
