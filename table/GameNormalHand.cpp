@@ -81,7 +81,7 @@ Vec2 GameNormalController::betSpotFor(const Vec2& seat) const {
     // below it straight above: each clear of its seat, the seat's cards and the board.
     const Vec2 middle(512, kMiddleY);
     const float dx = middle.x - seat.x, dy = middle.y - seat.y;
-    if (std::fabs(dx) > 200) return seat + Vec2(dx > 0 ? 150.0f : -150.0f, dy > 0 ? 30.0f : -10.0f);
+    if (std::fabs(dx) > 200) return seat + Vec2(dx > 0 ? 150.0f : -150.0f, dy > 0 ? 30.0f : -25.0f);
     if (dy < 0) return seat + Vec2(std::max(-75.0f, std::min(75.0f, dx * 0.38f)), -95.0f);
     return seat + Vec2(0, 115.0f);
 }
