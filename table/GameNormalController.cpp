@@ -128,8 +128,9 @@ void GameNormalController::onInitView() {
 void GameNormalController::showStakes() {
     kel::Zone* z = zone;
     if (engine::Label* stakes = label("stakesLabel"))
-        stakes->setString(z && z->betScore > 0 ? engine::stringFormat("盲注 %d/%d", z->betScore, z->betScore * 2)
-                                               : std::string());
+        stakes->setString(z && z->betScore > 0
+                              ? engine::stringFormat("盲注 %d/%d", z->betScore, z->betScore * 2)
+                              : std::string());
     if (engine::Label* name = label("tableNameLabel")) {
         std::string text = z ? z->name : std::string();
         if (roomId > 0) text += engine::stringFormat(text.empty() ? "%d号桌" : " · %d号桌", roomId);

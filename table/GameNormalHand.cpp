@@ -76,12 +76,14 @@ void GameNormalController::onStartGame(const rapidjson::Value& doc) {
 }
 
 Vec2 GameNormalController::betSpotFor(const Vec2& seat) const {
-    // Seats at the sides of the felt put their bets towards the middle beside them; seats above and
-    // below the felt put them straight in front, clear of the seat, its cards and the board.
+    // Seats at the sides of the felt put their bets towards the middle beside them; seats above it put
+    // them below and a little towards the middle (clear of the side seats' bets next to them), the seat
+    // below it straight above: each clear of its seat, the seat's cards and the board.
     const Vec2 middle(512, kMiddleY);
     const float dx = middle.x - seat.x, dy = middle.y - seat.y;
-    if (std::fabs(dx) > 200) return seat + Vec2(dx > 0 ? 150.0f : -150.0f, dy > 0 ? 30.0f : -10.0f);
-    return seat + Vec2(0, dy > 0 ? 115.0f : -115.0f);
+    if (std::fabs(dx) > 200) return seat + Vec2(dx > 0 ? 150.0f : -150.0f, dy > 0 ? 30.0f : -25.0f);
+    if (dy < 0) return seat + Vec2(std::max(-75.0f, std::min(75.0f, dx * 0.38f)), -95.0f);
+    return seat + Vec2(0, 115.0f);
 }
 
 void GameNormalController::clearPublicCard() {
@@ -452,7 +454,8 @@ void GameNormalController::showTurnTime(engine::ProgressTimer* ring, int seconds
         late();
     if (!own) return;
     engine::Sprite* badge = engine::Sprite::createWithSpriteFrameName("turn_seconds_bg.png");
-    engine::Label* count = engine::Label::createWithSystemFont(std::to_string(std::max(0, seconds)), "Arial", 36);
+    engine::Label* count =
+        engine::Label::createWithSystemFont(std::to_string(std::max(0, seconds)), "Arial", 36);
     if (!badge || !count) return;
     const engine::Size ringSize = ring->getContentSize();
     badge->setName("turnSecondsBadge");
@@ -468,17 +471,18 @@ void GameNormalController::showTurnTime(engine::ProgressTimer* ring, int seconds
     engine::WeakPtr<engine::Label> weakCount(count);
     engine::WeakPtr<engine::Sprite> weakBadge(badge);
     ring->runAction(engine::Repeat::create(
-        engine::Sequence::create(engine::DelayTime::create(1.0f), engine::CallFunc::create([left, weakCount, weakBadge] {
-                                     *left = std::max(0, *left - 1);
-                                     engine::Label* c = weakCount.get();
-                                     if (!c) return;
-                                     c->setString(std::to_string(*left));
-                                     if (*left > kLateSeconds) return;
-                                     c->setColor(kTurnSecondsLate);
-                                     if (engine::Sprite* b = weakBadge.get())
-                                         b->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.3f),
-                                                                               engine::ScaleTo::create(0.25f, 1.0f)));
-                                 })),
+        engine::Sequence::create(
+            engine::DelayTime::create(1.0f), engine::CallFunc::create([left, weakCount, weakBadge] {
+                *left = std::max(0, *left - 1);
+                engine::Label* c = weakCount.get();
+                if (!c) return;
+                c->setString(std::to_string(*left));
+                if (*left > kLateSeconds) return;
+                c->setColor(kTurnSecondsLate);
+                if (engine::Sprite* b = weakBadge.get())
+                    b->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.3f),
+                                                          engine::ScaleTo::create(0.25f, 1.0f)));
+            })),
         unsigned(std::max(0, seconds))));
 }
 

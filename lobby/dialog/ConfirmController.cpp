@@ -29,7 +29,8 @@ void ConfirmController::confirm(engine::Node* parent, const std::string& text, c
     if (!c) return;
     c->m_okCallback = std::move(callback);
     if (!okTitle.empty() && c->m_reader)
-        if (auto* ok = dynamic_cast<engine::ui::Button*>(kNodes.widget(c->m_reader, "ok"))) ok->setTitleText(okTitle);
+        if (auto* ok = dynamic_cast<engine::ui::Button*>(kNodes.widget(c->m_reader, "ok")))
+            ok->setTitleText(okTitle);
 }
 
 void ConfirmController::enterStage() {

@@ -28,7 +28,8 @@ TEST_F(TableGlance, AnAlertAskingForATopUpOffersTheShop) {
     auto* ok = dynamic_cast<engine::ui::Button*>(find("ok", dialog));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->getTitleText(), "去商城");
-    tapAt(ok->convertToWorldSpace(engine::Vec2(ok->getContentSize().width / 2, ok->getContentSize().height / 2)));
+    tapAt(ok->convertToWorldSpace(
+        engine::Vec2(ok->getContentSize().width / 2, ok->getContentSize().height / 2)));
     frames(2);
     EXPECT_EQ(find("confirmDialog"), nullptr);
     EXPECT_NE(find("chargeDialog"), nullptr);
@@ -103,6 +104,41 @@ TEST_F(TableGlance, TheStartNoticeKeepsClearOfCardsAndChips) {
     const engine::Vec2 pot = find("potChip1")->getPosition();
     EXPECT_FALSE(box(strip).intersectsRect(engine::Rect(pot.x - 60 - 180, pot.y - 17, 120 + 360, 34)));
     EXPECT_LT(strip->getLocalZOrder(), find("table")->getLocalZOrder());
+}
+
+// Each bet stands in front of its own seat: nearer to it than to any other, on no seat, on no other bet and
+// off the board.
+TEST_F(TableGlance, EveryBetStandsInFrontOfItsOwnSeat) {
+    open();
+    deliver(info(1, playerObject(502, 2) + "," + playerObject(503, 3) + "," + playerObject(504, 4) + "," +
+                        playerObject(505, 5) + "," + playerObject(506, 6)));
+    deliver(R"({"7":4,"5":1,"32":2})");
+    const int ids[] = {502, 503, 504, 505, 506};
+    for (int id : ids)
+        deliver("{\"7\":3,\"2\":" + std::to_string(id) + R"(,"10":900,"22":10,"23":10,"18":1,"11":[0]})");
+    frames(30);
+    auto box = [](engine::Node* n) {
+        const engine::Vec2 a = n->convertToWorldSpace(engine::Vec2());
+        const engine::Size s = n->getContentSize();
+        const engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
+        return engine::Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+    };
+    const engine::Vec2 board = find("publicCard0")->getPosition();
+    const engine::Rect cards(board.x, board.y, 89 * 4 + 60, 84);
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        engine::Node* bet = player(id)->betNode.get();
+        ASSERT_NE(bet, nullptr);
+        const engine::Rect mine = box(bet);
+        EXPECT_FALSE(mine.intersectsRect(cards));
+        const float own = bet->getPosition().distance(player(id)->seatNode->getPosition());
+        for (int other : ids) {
+            EXPECT_FALSE(mine.intersectsRect(box(player(other)->seatNode.get()))) << "on the seat of " << other;
+            if (other == id) continue;
+            EXPECT_FALSE(mine.intersectsRect(box(player(other)->betNode.get()))) << "on the bet of " << other;
+            EXPECT_LT(own, bet->getPosition().distance(player(other)->seatNode->getPosition())) << other;
+        }
+    }
 }
 
 }  // namespace

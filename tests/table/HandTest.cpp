@@ -104,8 +104,10 @@ TEST_F(HandTest, ViewersTurnShowsTheCallAmountAndARaiseListCappedAtTheStack) {
     auto* list = dynamic_cast<engine::ui::ListView*>(find("raiseListView"));
     auto worldBox = [](engine::Node* n) {
         const engine::Vec2 a = n->convertToWorldSpace(engine::Vec2());
-        const engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(n->getContentSize().width, n->getContentSize().height));
-        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        const engine::Vec2 b =
+            n->convertToWorldSpace(engine::Vec2(n->getContentSize().width, n->getContentSize().height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                            std::fabs(b.y - a.y));
     };
     for (engine::Node* card : find("card_font", player(501)->seatNode.get())->getChildren()) {
         if (!dynamic_cast<engine::Sprite*>(card)) continue;

@@ -101,8 +101,9 @@ void drawBase(const std::string& out) {
              [suit, col](Painter& p, float w, float h) { suitShape(p, suit, w / 2, h / 2, 8, col); }});
         for (const char* face : {"j", "q", "k"}) {
             const char rank = face[0];
-            frames.push_back({std::string("card_suit_") + suit + "_" + face + ".png", 40, 52,
-                              [suit, col, rank](Painter& p, float w, float h) { courtFace(p, w, h, rank, suit, col); }});
+            frames.push_back(
+                {std::string("card_suit_") + suit + "_" + face + ".png", 40, 52,
+                 [suit, col, rank](Painter& p, float w, float h) { courtFace(p, w, h, rank, suit, col); }});
         }
     }
     frames.push_back({"card_front.png", 60, 84, [&](Painter& p, float w, float h) {
