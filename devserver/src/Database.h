@@ -79,8 +79,18 @@ class Database {
     std::vector<std::pair<std::string, std::string>> prefers(int id);
     // Adds to the chips (never below zero) and returns the new amount.
     int64_t addScore(int id, int64_t delta);
+    // The same, with a row of the score history named `name` (gifts, purchases, rewards, tips). Such rows
+    // are not hands: the day and week ranks leave them out.
+    int64_t addScoreNoted(int id, int64_t delta, const std::string& name);
     void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
     void addTickets(int id, int64_t n);
+    // Tickets with a history row of value 0 that names them.
+    void addTicketsNoted(int id, int64_t n, const std::string& name);
+
+    // Match entries: one per player and match; false when the player had entered already.
+    bool enterMatch(int matchId, int userId, int64_t now);
+    bool matchEntered(int matchId, int userId);
+    int matchEntrants(int matchId);
     void addRunAway(int id);
 
     // Bindings of login types (8 WeChat, 9 mobile number) to accounts.
@@ -128,6 +138,7 @@ class Database {
     bool activityStart(int userId, int activityId, int64_t day);
     bool activityStarted(int userId, int activityId, int64_t day);
     bool activityReward(int userId, int activityId, int64_t day);
+    bool activityRewarded(int userId, int activityId, int64_t day);
 
   private:
     bool exec(const char* sql);

@@ -84,6 +84,9 @@ struct Server::Impl {
                 impl.db.addScore(playerId, delta);
             }
         }
+        void tipped(int playerId, int64_t chips) override {
+            impl.db.addScoreNoted(playerId, -chips, "打赏荷官");
+        }
         uint64_t schedule(double seconds, std::function<void()> fn) override {
             return impl.schedule(seconds, fn);
         }

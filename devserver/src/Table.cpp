@@ -12,7 +12,8 @@ namespace devserver {
 using namespace wire;
 
 Table::Table(TableSettings settings, TableHost& host)
-    : settings_(std::move(settings)), host_(host), rng_(settings_.seed) {
+    : settings_(std::move(settings)), host_(host), rng_(settings_.seed),
+      thinkRng_(settings_.seed ^ 0x9E3779B97F4A7C15ull) {
     if (settings_.maxBuyIn <= 0) settings_.maxBuyIn = settings_.bigBlind * 100;
     deck_.resize(52);
 }
@@ -383,7 +384,7 @@ void Table::onReward(int playerId) {
     Seat& s = seats_[seat];
     s.stack -= kTip;
     if (inHand_ && s.inHand) s.handStartStack -= kTip;  // the tip is not a result of the hand
-    if (!s.bot) host_.chipsChanged(playerId, -kTip, false, false);
+    if (!s.bot) host_.tipped(playerId, kTip);
     JsonOut out;
     out.beginObject().num("7", kReward).num("2", playerId).num("10", s.stack).num("14", kTip).endObject();
     broadcast(out.text());
