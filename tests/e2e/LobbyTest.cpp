@@ -112,7 +112,7 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(z1->name, "新手场");
     EXPECT_EQ(z1->betScore, 5);
     EXPECT_EQ(z1->minScore, 100);
-    EXPECT_EQ(z1->maxScore, 20000);
+    EXPECT_EQ(z1->maxScore, 150000);
     EXPECT_EQ(z1->maxLoseScore, 2000);
     EXPECT_EQ(z1->maxLoseDesc, "2千");
     EXPECT_EQ(z1->address, wsBase + "/GameTolvSocketBean/1");
