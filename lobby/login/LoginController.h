@@ -21,6 +21,10 @@ class LoginController : public KelController {
 
     void loginGuest(std::string unused);
     void loginWeixin(std::string code);
+    // "forgetGuestBtn", shown while a guest is saved: asks, then forgets the saved guest for good.
+    void askForgetGuest();
+    static constexpr const char* kForgetGuestQuestion =
+        "确定忘记本机的游客账号？忘记后将无法再登录该账号，账号里的筹码也无法找回。";
 
   private:
     std::string onWeixinCallback(const std::string& text);
