@@ -386,6 +386,14 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
     JsonOut out;
     out.beginObject().key("zones").beginArray();
     for (auto& z : Catalog::zones()) {
+        // A match zone's card names the player's entered match.
+        std::string description = z.description;
+        for (auto& m : Catalog::matches()) {
+            if (m.zoneId == z.id && db_.matchEntered(m.id, user)) {
+                description = "已报名：" + m.title;
+                break;
+            }
+        }
         out.beginObject()
             .num("id", z.id)
             .num("minScore", z.minScore)
@@ -393,7 +401,7 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
             .num("players", zonePlayers_ ? zonePlayers_(z.id) : 0)
             .num("betScore", z.betScore)
             .str("maxLoseDesc", z.maxLoseDesc)
-            .str("description", z.description)
+            .str("description", description)
             .num("type", z.type)
             .num("mode", z.mode)
             .num("maxLoseScore", z.maxLoseScore)
@@ -793,26 +801,25 @@ LobbyReply Lobby::enterMatch(const LobbyRequest& req, int user) {
         m = Catalog::match(static_cast<int>(id));
     auto u = db_.user(user);
     if (!u) return status(403, "login required");
-    auto answer = [&](int code, const std::string& message) {
+    if (!m) return status(404, "no such match");
+    // A refused entry is an answer too (200, "entered" false): the client shows the server's reason, and a
+    // JSON request hands a reply's members to the screen only with 200.
+    auto answer = [&](bool entered, const std::string& message) {
         auto now = db_.user(user);
-        LobbyReply r;
-        r.status = code;
         JsonOut out;
         out.beginObject()
-            .num("status", code)
+            .boolean("entered", entered)
             .str("message", message)
             .num("tickets", now ? now->tickets : 0)
             .num("score", now ? now->score : 0)
             .endObject();
-        r.body = out.text();
-        return r;
+        return ok(out.text());
     };
-    if (!m) return answer(404, "没有这场比赛");
-    if (db_.matchEntered(m->id, user)) return answer(409, "您已经报名了" + m->title);
+    if (db_.matchEntered(m->id, user)) return answer(false, "您已经报名了" + m->title);
     bool tickets = m->feeType == "ticket";
     if ((tickets ? u->tickets : u->score) < m->fee)
-        return answer(402, tickets ? "门票不足，请先购买比赛门票" : "筹码不足，无法报名");
-    if (!db_.enterMatch(m->id, user, nowSeconds())) return answer(409, "您已经报名了" + m->title);
+        return answer(false, tickets ? "门票不足，请先购买比赛门票" : "筹码不足，无法报名");
+    if (!db_.enterMatch(m->id, user, nowSeconds())) return answer(false, "您已经报名了" + m->title);
     std::string what = "报名" + m->title;
     if (tickets) {
         db_.addTicketsNoted(user, -m->fee, what + "（门票" + std::to_string(m->fee) + "张）");
@@ -820,7 +827,7 @@ LobbyReply Lobby::enterMatch(const LobbyRequest& req, int user) {
         db_.addScoreNoted(user, -m->fee, what);
     }
     Log::line("match: user " + std::to_string(user) + " entered match " + std::to_string(m->id));
-    return answer(200, "报名成功！" + m->title + " " + startText(nextStart(*m, nowSeconds())) + "开赛");
+    return answer(true, "报名成功！" + m->title + " " + startText(nextStart(*m, nowSeconds())) + "开赛");
 }
 
 LobbyReply Lobby::applications(const LobbyRequest&, int) {

@@ -149,18 +149,22 @@ TEST_F(LobbyPromises, MatchesAreEnteredOnceWithTicketsOrChips) {
     EXPECT_EQ(c.get("/rest/GameService/matches", {{"zoneId", "x"}}).status, 400);
 
     HttpResult poor = c.post("/rest/GameService/match/1");
-    EXPECT_EQ(poor.status, 402) << "no ticket yet";
+    ASSERT_EQ(poor.status, 200);
+    EXPECT_FALSE(poor.json()["entered"].GetBool()) << "no ticket yet";
     EXPECT_EQ(std::string(poor.json()["message"].GetString()), "门票不足，请先购买比赛门票");
     buy(c, 11);
     EXPECT_EQ(c.get("/rest/GameService/matches").json()["tickets"].GetInt64(), 1);
     HttpResult entered = c.post("/rest/GameService/match/1");
     ASSERT_EQ(entered.status, 200);
+    EXPECT_TRUE(entered.json()["entered"].GetBool());
     EXPECT_EQ(entered.json()["tickets"].GetInt64(), 0);
     EXPECT_EQ(std::string(entered.json()["message"].GetString()).rfind("报名成功！每日快速赛", 0), 0u);
-    EXPECT_EQ(c.post("/rest/GameService/match/1").status, 409);
+    auto twice = c.post("/rest/GameService/match/1").json();
+    EXPECT_FALSE(twice["entered"].GetBool());
+    EXPECT_EQ(std::string(twice["message"].GetString()), "您已经报名了每日快速赛");
 
     int64_t before = chips(c);
-    ASSERT_EQ(c.post("/rest/GameService/match/2").status, 200);
+    ASSERT_TRUE(c.post("/rest/GameService/match/2").json()["entered"].GetBool());
     EXPECT_EQ(chips(c), before - 2000);
     EXPECT_EQ(c.post("/rest/GameService/match/99").status, 404);
     EXPECT_EQ(c.post("/rest/GameService/match/abc").status, 404);
@@ -176,6 +180,13 @@ TEST_F(LobbyPromises, MatchesAreEnteredOnceWithTicketsOrChips) {
     auto theirs = other.get("/rest/GameService/matches").json();
     EXPECT_FALSE(theirs["matches"][0]["entered"].GetBool());
     EXPECT_EQ(theirs["matches"][0]["entrants"].GetInt(), 1);
+    // The match zone's card names the entered match.
+    auto data = c.get("/rest/GameService/data").json();
+    std::map<int, std::string> descriptions;
+    for (auto& z : data["zones"].GetArray())
+        descriptions[z["id"].GetInt()] = z["description"].GetString();
+    EXPECT_EQ(descriptions[11], "已报名：每日快速赛");
+    EXPECT_EQ(descriptions[12], "门票5张");
     auto rows = history(c);
     EXPECT_TRUE(has(rows, "报名筹码积分赛 -2000")) << ::testing::PrintToString(rows);
     EXPECT_TRUE(has(rows, "报名每日快速赛（门票1张） 0"));

@@ -129,6 +129,8 @@ void draw(const std::string& out) {
     image(dir + "buy_pressed.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0x5EB040, 0x1E6B1E, true); });
     image(dir + "go.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0xFFB347, 0xD8701A, false); });
     image(dir + "go_pressed.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0xE09030, 0xB05010, true); });
+    // A row's button once its match is entered or its activity done today.
+    image(dir + "done.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0x9E9E9E, 0x6E6E6E, false); });
     image(dir + "chips.png", 96, 96, [](Painter& p) {
         coins(p, 34, 66, 4, 22);
         coins(p, 62, 72, 3, 22);
