@@ -78,6 +78,7 @@ TEST_F(Shop, ListsTheProductsAndAStorePaymentIsConfirmedAndCredited) {
     EXPECT_EQ(confirm, (std::map<std::string, std::string>{{"orderNum", "KEL1"}, {"receipt", "rcpt1"}}));
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(kel::PendingReceipts::getInstance()->entries().empty());
+    EXPECT_EQ(tip(), "购买成功！获得一万筹码") << "the player learns what was bought";
 }
 
 TEST_F(Shop, TheShopsPaymentEndsBeforeTheConfirmationIsAnswered) {
