@@ -3,6 +3,7 @@
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/event/NotificationCenter.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -61,6 +62,13 @@ void ZoneItemController::enterStage() {
         engine::log("zone_item: no pictures for zone %d", zone->id);
     }
     if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(carryText(*zone));
+    // A screen opened from the card may change what it says (the match screen names the match entered).
+    engine::NotificationCenter::getInstance()->addObserver(
+        this,
+        [this, zone](engine::Ref*) {
+            if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(carryText(*zone));
+        },
+        "refreshData");
     if (engine::Label* l = kNodes.label(m_reader, "onlineLabel"))
         l->setString(engine::stringFormat("%d人在玩", zone->players));
     // A "hot" badge promises players: it shows only where some are.
@@ -71,7 +79,8 @@ void ZoneItemController::enterStage() {
         l->setString(zone->betScore > 0 ? engine::stringFormat("盲注：%d/%d", zone->betScore, zone->betScore * 2)
                                         : std::string());
     if (engine::Label* l = kNodes.label(m_reader, "maxLabel"))
-        l->setString(engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
+        l->setString(zone->maxLoseDesc.empty() ? std::string()
+                                               : engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
     if (cellBtn) {
         cellBtn->setUserData(zone);
         cellBtn->addClickEventListener([this, cellBtn](engine::Ref*) {
@@ -184,6 +193,7 @@ void ZoneItemController::openTable(Zone* zone, int32_t roomId, const std::string
 
 void ZoneItemController::leaveStage() {
     KelController::leaveStage();
+    engine::NotificationCenter::getInstance()->removeAllObservers(this);
     KelDirector::getInstance()->cancelHttpRequest(this);
 }
 

@@ -84,6 +84,12 @@ TEST_F(ZoneTest, ItemShowsTheZonesPicturesAndFigures) {
     show("layout/zone.kel");
     EXPECT_FALSE(find(item(2), "imageSprite2")->isVisible());
     EXPECT_TRUE(find(item(1), "imageSprite2")->isVisible()) << "other badges stay";
+    // A card follows its zone's description when a screen changed it (a match entered).
+    kel::Zone* friends = kel::KelManager::getInstance()->getZone(9);
+    EXPECT_EQ(dynamic_cast<Label*>(find(item(9), "maxLabel"))->getString(), "") << "no largest buy-in named";
+    friends->description = "已报名：每日快速赛";
+    NotificationCenter::getInstance()->postNotification("refreshData");
+    EXPECT_EQ(dynamic_cast<Label*>(find(item(9), "requireLabel"))->getString(), "已报名：每日快速赛");
     it = item(1);
     EXPECT_EQ(dynamic_cast<Sprite*>(find(it, "titleSprite"))->getSpriteFrame()->getName(),
               "lobby_zone_title_1.png");
