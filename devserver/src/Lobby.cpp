@@ -524,6 +524,9 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
     if (rewarded && reward > 0) {
         db_.addScoreNoted(user, reward, a->title);
         message = "恭喜获得" + std::to_string(reward) + "筹码";
+    } else if (rewarded && a->startBonus > 0) {
+        // The chips came with the start; the completion says what they were.
+        message = "恭喜获得" + std::to_string(a->startBonus) + "筹码";
     } else if (rewarded && prize >= 0) {
         message = "谢谢参与，明天再来";
     } else if (!rewarded) {

@@ -92,6 +92,8 @@ TEST_F(LobbyPromises, GiftsPurchasesTicketsAndRewardsEachLeaveAHistoryRow) {
     buy(c, 2);
     buy(c, 11);
     ASSERT_EQ(c.get("/rest/GameService/activity/5").status, 200);
+    EXPECT_EQ(std::string(c.post("/rest/GameService/activity/5").json()["message"].GetString()), "恭喜获得300筹码")
+        << "the completion names the chips its start gave";
     ASSERT_EQ(c.post("/rest/GameService/activity/1").status, 200);
     auto rows = history(c);
     EXPECT_TRUE(has(rows, "每日礼包第1天 500")) << ::testing::PrintToString(rows);
@@ -104,7 +106,7 @@ TEST_F(LobbyPromises, GiftsPurchasesTicketsAndRewardsEachLeaveAHistoryRow) {
     std::set<int> done;
     for (auto& a : acts.GetArray())
         if (a["done"].GetBool()) done.insert(a["id"].GetInt());
-    EXPECT_EQ(done, (std::set<int>{1}));
+    EXPECT_EQ(done, (std::set<int>{1, 5}));
 }
 
 TEST_F(LobbyPromises, TheWheelPaysTheSegmentItStopsOnOnceADay) {
