@@ -271,6 +271,11 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
                         focused = true;
                         engine::log("DesktopHost: focus regained, entering the foreground");
                         app.applicationWillEnterForeground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        // The frame is the window's size in points (touches map through it); the
+                        // screens lay themselves out for the new shape.
+                        engine::log("DesktopHost: window resized to %dx%d", e.window.data1, e.window.data2);
+                        app.applicationScreenSizeChanged(e.window.data1, e.window.data2);
                     } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         // No frame may come (the application stopped drawing in the background).
                         renderer->present();

@@ -6,6 +6,7 @@
 
 #include "data/Records.h"
 #include "framework/KelController.h"
+#include "lobby/main/LobbyList.h"
 
 namespace engine {
 class Label;
@@ -52,10 +53,12 @@ class MainController : public KelController {
     engine::Node* waitLayer = nullptr;
     engine::Node* rankEmpty = nullptr;  // "暂无排名" over an empty rank list
     bool dataShown = false;
-    bool giftShown = false;       // this visit opened with the day's gift; the notices wait
+    bool giftShown = false;        // this visit opened with the day's gift; the notices wait
     std::string rankType = "day";  // the tab shown
-    int64_t rankScore = 0;        // the player's chips when the shown rank list was asked for
-
+    int64_t rankScore = 0;         // the player's chips when the shown rank list was asked for
+    // A room invitation ("joinRoom") that came before the game data: the join needs the zones.
+    std::string pendingRoom;
+    LatestReply rankReplies;
 };
 
 }  // namespace kel

@@ -197,8 +197,10 @@ void ZoneMatchController::onPaySuccess(std::string orderNum, std::string receipt
     engine::WeakPtr<ZoneMatchController> self(this);
     std::string what = bought ? bought->title : std::string();
     PendingReceipts::getInstance()->confirm(
-        orderNum, receipt, [root, self, what](int status, rapidjson::Document&) {
+        orderNum, receipt, [root, self, what](int status, rapidjson::Document& document) {
             engine::log("result %d", status);
+            // The chips bought show at once, as the shop's do.
+            if (status == 200) PendingReceipts::applyScore(document);
             engine::Node* node = root.get();
             if (!node || !self.get() || !node->isRunning()) return;
             if (status != 200) {

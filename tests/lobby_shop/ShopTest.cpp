@@ -285,7 +285,9 @@ TEST_F(Shop, TheMatchScreenBuysTicketsConfirmsItselfAndTheApplicationsHandlerCom
         << "the order's and the confirmation's";
     EXPECT_EQ(peer.requests("/rest/GameService/pay_result").at(0).form.at("orderNum"), "KEL1");
     EXPECT_FALSE(KelManager::getInstance()->adTypes.empty());
-    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 0);
+    // The confirmed chips show at once, and the bottom bar is told.
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 5000);
+    EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(message(), "");
     EXPECT_EQ(tip(), "购买成功！获得比赛门票") << "what was bought";
