@@ -17,12 +17,13 @@ using namespace lobbyutil;
 
 namespace {
 
-std::string timeText(int64_t t) {
+// A time in local time, "%Y-%m-%d %H:%M" unless told otherwise.
+std::string timeText(int64_t t, const char* format = "%Y-%m-%d %H:%M") {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
 
@@ -754,12 +755,7 @@ int64_t nextStart(const MatchInfo& m, int64_t now) {
 }
 
 std::string startText(int64_t start) {
-    std::time_t tt = static_cast<std::time_t>(start);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%m-%d %H:%M", &tm);
-    return buf;
+    return timeText(start, "%m-%d %H:%M");
 }
 
 std::string feeText(const MatchInfo& m) {
