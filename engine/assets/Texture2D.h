@@ -23,6 +23,10 @@ class Texture2D : public Ref {
     static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     bool initWithData(const unsigned char* data, size_t length);
+    // False for a PNG whose chunks run past the end of its bytes: stb_image sizes its buffer from a chunk's
+    // declared length before reading it (a 70-byte file declaring a 1 GB chunk allocated 1 GB). True for
+    // anything else.
+    static bool pngChunksFit(const unsigned char* data, size_t length);
     bool initWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     int getPixelsWide() const { return m_width; }
@@ -39,6 +43,11 @@ class Texture2D : public Ref {
     // Full path of the file it came from ("" for textures made from memory).
     const std::string& getPath() const { return m_path; }
     void setPath(const std::string& path) { m_path = path; }
+    // Names these pixels for renderer backends that keep uploaded copies (engine/render/ImageIds.h): a
+    // new id for every image the texture is given, released with the texture.
+    uint64_t getImageId() const { return m_imageId; }
+
+    ~Texture2D() override;
 
   private:
     Texture2D() = default;
@@ -46,6 +55,7 @@ class Texture2D : public Ref {
     std::vector<uint8_t> m_pixels;
     TexturePixelFormat m_format = TexturePixelFormat::RGBA8888;
     std::string m_path;
+    uint64_t m_imageId = 0;
 };
 
 }  // namespace engine
