@@ -194,6 +194,8 @@ void KelManager::readActivities(const rapidjson::Value& value) {
         a->action = JsonUtil::getString(&e, "action");
         a->actionArg = JsonUtil::getString(&e, "actionArg");
         a->actionType = JsonUtil::getString(&e, "actionType");
+        const rapidjson::Value& done = JsonUtil::getValue(&e, "done");
+        a->done = done.IsBool() && done.GetBool();
         return a;
     });
 }

@@ -80,7 +80,15 @@ CREATE TABLE IF NOT EXISTS table_leases(name TEXT PRIMARY KEY, holder INTEGER NO
 CREATE TABLE IF NOT EXISTS activity_log(user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
   day INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, rewarded INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(user_id, activity_id, day));
+CREATE TABLE IF NOT EXISTS match_entries(match_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  entered INTEGER NOT NULL, PRIMARY KEY(match_id, user_id));
 )";
+
+// Columns added after the first files were made; adding one that is there already fails harmlessly.
+// scores.kind: 0 a hand's result (what the day and week ranks add up), 1 any other change of chips.
+const char* const kAddedColumns[] = {
+    "ALTER TABLE scores ADD COLUMN kind INTEGER NOT NULL DEFAULT 0",
+};
 
 UserRow readUser(Stmt& q) {
     UserRow u;
@@ -129,6 +137,8 @@ bool Database::open(const std::string& path) {
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!exec(kSchema)) return false;
+    for (const char* sql : kAddedColumns)
+        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     // Files from before nicknames were compared get the comparison key.
     bool hasKey = false;
     {
@@ -249,6 +259,69 @@ int64_t Database::addScore(int id, int64_t delta) {
     }
     auto u = user(id);
     return u ? u->score : 0;
+}
+
+int64_t Database::addScoreNoted(int id, int64_t delta, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    Stmt q(db_, "UPDATE users SET score=score+? WHERE id=? AND score+?>=0");
+    if (!q.bind(delta).bind(id).bind(delta).run() || !changedOne()) {
+        exec("ROLLBACK");
+        Log::line("database: change of " + std::to_string(delta) + " chips of user " + std::to_string(id) +
+                  " (" + name + ") refused (account short or missing)");
+    } else {
+        Stmt row(db_,
+                 "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, ?, 1)");
+        row.bind(id).bind(name).bind(delta).run();
+        exec("COMMIT");
+    }
+    auto u = user(id);
+    return u ? u->score : 0;
+}
+
+void Database::noteScore(int id, int64_t value, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, ?, 1)");
+    q.bind(id).bind(name).bind(value).run();
+}
+
+void Database::addTicketsNoted(int id, int64_t n, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    addTickets(id, n);
+    {
+        Stmt q(db_,
+               "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, 0, 1)");
+        q.bind(id).bind(name).run();
+    }
+    exec("COMMIT");
+}
+
+bool Database::enterMatch(int matchId, int userId, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "INSERT OR IGNORE INTO match_entries(match_id, user_id, entered) VALUES(?,?,?)");
+    return q.bind(matchId).bind(userId).bind(now).run() && sqlite3_changes(db_) == 1;
+}
+
+bool Database::matchEntered(int matchId, int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT 1 FROM match_entries WHERE match_id=? AND user_id=?");
+    q.bind(matchId).bind(userId);
+    return q.step();
+}
+
+int Database::matchEntrants(int matchId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COUNT(*) FROM match_entries WHERE match_id=?");
+    q.bind(matchId);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+bool Database::activityRewarded(int userId, int activityId, int64_t day) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT rewarded FROM activity_log WHERE user_id=? AND activity_id=? AND day=?");
+    q.bind(userId).bind(activityId).bind(day);
+    return q.step() && q.i(0) != 0;
 }
 
 void Database::recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won) {
@@ -555,7 +628,7 @@ std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
     Stmt q(db_,
            "SELECT u.id, u.real_name, u.avatar, SUM(s.value) AS total FROM scores s JOIN users u ON "
            "u.id=s.user_id "
-           "WHERE s.time>=? GROUP BY u.id HAVING total>0 ORDER BY total DESC, u.id LIMIT ?");
+           "WHERE s.time>=? AND s.kind=0 GROUP BY u.id HAVING total>0 ORDER BY total DESC, u.id LIMIT ?");
     q.bind(since).bind(limit);
     while (q.step())
         out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});

@@ -88,6 +88,10 @@ class Database {
     // Adds to the chips and returns the new amount. A change that would leave the account below zero is
     // refused (logged) and changes nothing.
     int64_t addScore(int id, int64_t delta);
+    // The same, with a row of the score history named `name` (gifts, purchases, rewards, tips); refused
+    // like addScore when short, and then without a row. Such rows are not hands: the day and week ranks
+    // leave them out.
+    int64_t addScoreNoted(int id, int64_t delta, const std::string& name);
     // A score-history row and the game counts (and the chips, refused like addScore when short).
     void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
 
@@ -127,6 +131,15 @@ class Database {
     int64_t takeTableLease();
     int64_t tableLease() const { return lease_; }
     void addTickets(int id, int64_t n);
+    // A history row only, for chips that moved elsewhere (a tip from a seat's escrow); not a hand.
+    void noteScore(int id, int64_t value, const std::string& name);
+    // Tickets with a history row of value 0 that names them.
+    void addTicketsNoted(int id, int64_t n, const std::string& name);
+
+    // Match entries: one per player and match; false when the player had entered already.
+    bool enterMatch(int matchId, int userId, int64_t now);
+    bool matchEntered(int matchId, int userId);
+    int matchEntrants(int matchId);
     void addRunAway(int id);
 
     // Bindings of login types (8 WeChat, 9 mobile number) to accounts.
@@ -182,6 +195,7 @@ class Database {
     bool activityStart(int userId, int activityId, int64_t day);
     bool activityStarted(int userId, int activityId, int64_t day);
     bool activityReward(int userId, int activityId, int64_t day);
+    bool activityRewarded(int userId, int activityId, int64_t day);
 
   private:
     bool exec(const char* sql);

@@ -99,7 +99,9 @@ struct Server::Impl {
         void cashOut(int playerId, int seat, int64_t amount, bool release) override {
             bank.cashOut(playerId, seat, amount, release);
         }
-        void tip(int playerId, int seat, int64_t amount) override { bank.tip(playerId, seat, amount); }
+        void tip(int playerId, int seat, int64_t amount) override {
+            if (bank.tip(playerId, seat, amount)) impl.db.noteScore(playerId, -amount, "打赏荷官");
+        }
         void settleHand(const std::vector<SeatResult>& results, int64_t fromHouse) override {
             bank.settleHand(results, fromHouse);
         }
