@@ -14,6 +14,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
+#include "table/TableSocket.h"
 
 namespace {
 
@@ -76,13 +77,13 @@ TableRecorder::TableRecorder(const std::string& path) : m_out(path, std::ios::tr
     }
     if (auto* scheduler = engine::Director::getInstance()->getScheduler())
         scheduler->schedule([this](float dt) { m_time += double(dt); }, this, 0.0f, false, kClockKey);
-    kel::KelDirector::getInstance()->setFrameTap(
+    table::TableSocket::setFrameTap(
         [this](bool outbound, const std::string& text) { write(outbound ? "out" : "in", text); });
 }
 
 TableRecorder::~TableRecorder() {
     if (!m_ok) return;
-    kel::KelDirector::getInstance()->setFrameTap(nullptr);
+    table::TableSocket::setFrameTap(nullptr);
     if (auto* scheduler = engine::Director::getInstance()->getScheduler())
         scheduler->unschedule(kClockKey, this);
 }

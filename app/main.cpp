@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     int width = 1024, height = 768;
     bool headless = false;
     std::string resources, writable, script, logFile, record;
+    // The environment's KELPOKER_SERVER is the default of --server.
+    const char* serverDefault = std::getenv("KELPOKER_SERVER");
+    std::string server = serverDefault ? serverDefault : "";
     bool watch = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
         } else if (a == "--record" && more) {
             record = argv[++i];  // TableSession.h
         } else if (a == "--server" && more) {
-            ::setenv("KELPOKER_SERVER", argv[++i], 1);
+            server = argv[++i];
         } else {
             return usage();
         }
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TableRecorder> recorder(record.empty() ? nullptr : new TableRecorder(record));
     if (recorder && !recorder->ok()) return 2;
     AppDelegate app;
+    app.setServerAddress(server);
     if (!headless) {
         if (displayPresent() && DesktopHost::displayAvailable()) return DesktopHost::run(app, "kelpoker");
         // No display: the headless path with the demo script unless a script was named.

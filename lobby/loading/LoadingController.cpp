@@ -4,6 +4,7 @@
 
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/net/HttpClient.h"
@@ -41,7 +42,9 @@ void LoadingController::enterStage() {
     analytics->startStatServiceWithAppKey(property("androidMtcKey"));
 
     applyFitMode(property("fitMode"));
-    KelDirector::getInstance()->setHttpBaseUrl(lobbyAddress(property("releaseUrl")));
+    const engine::Application* app = engine::Application::getInstance();
+    KelDirector::getInstance()->setHttpBaseUrl(
+        lobbyAddress(property("releaseUrl"), app ? app->getServerAddress() : std::string()));
     startLoading();
 
     // An expired login on any later request sends the player back to the login screen.
@@ -49,12 +52,11 @@ void LoadingController::enterStage() {
         403, [](int) { KelDirector::getInstance()->replaceScene("layout/login.kel", "", 0.5f); });
 }
 
-std::string LoadingController::lobbyAddress(const std::string& releaseUrl) {
-    const char* server = std::getenv("KELPOKER_SERVER");
-    if (!server || !*server) return releaseUrl;
+std::string LoadingController::lobbyAddress(const std::string& releaseUrl, const std::string& server) {
+    if (server.empty()) return releaseUrl;
     std::string address = server;
     if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-        engine::log("LoadingController: KELPOKER_SERVER %s is no http address, using %s", server,
+        engine::log("LoadingController: server %s is no http address, using %s", server.c_str(),
                     releaseUrl.c_str());
         return releaseUrl;
     }

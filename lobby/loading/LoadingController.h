@@ -22,9 +22,9 @@ class LoadingController : public KelController {
     static engine::Size fitModeOneDesignSize(const engine::Size& frameSize);
     // Applies "fitMode" to the running view: 1 and 2 set a design resolution, anything else leaves it.
     static void applyFitMode(const std::string& fitMode);
-    // The lobby address to use: "KELPOKER_SERVER" from the environment when it holds an http(s)
-    // address (the launcher of `make run` and `kelpoker --server` set it), else the layout's value.
-    static std::string lobbyAddress(const std::string& releaseUrl);
+    // The lobby address to use: `server` (the application's server address, `kelpoker --server`) when it
+    // is an http(s) address, else the layout's value.
+    static std::string lobbyAddress(const std::string& releaseUrl, const std::string& server);
 };
 
 }  // namespace kel
