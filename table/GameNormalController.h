@@ -107,6 +107,7 @@ class GameNormalController : public kel::KelController {
     engine::Node* getChatPanel() const { return chatPanel.get(); }
     int getSeconds() const { return now; }
     int getPingCounter() const { return pingCounter; }
+    int getHandSerial() const { return handSerial; }
     const std::vector<engine::Vec2>& getChairPositions() const { return chairPositions; }
 
     // One parsed inbound frame, as the table's socket hands it over with the text it was read from (also
@@ -127,11 +128,22 @@ class GameNormalController : public kel::KelController {
     bool onTouchBegan(const engine::Vec2& location);
     void onTouchEnded(const engine::Vec2& location);
     int chairFor(int position) const;
+    // Every seated player's chair by the chair formula, each seat (and its bet spot) moved to its chair:
+    // sliding in 0.3 s when `slide`, else at once. Run when the viewer sits down or stands up.
+    void placeSeats(bool slide);
+    // Whether the auto-action boxes can act for the viewer: dealt into the running hand, not folded, not
+    // all in, and no results on the table.
+    bool autoActionsApply() const;
+    // Stops and removes a seat's countdown ring (its warnings with it).
+    void stopThinking(PlayerInfo* player);
     bool prepareActionTab(int mode);
     void fillRaiseList();
-    void showWinSteps(engine::WeakPtr<PlayerInfo> player, int pot, int after, std::vector<int> winning,
-                      int c0, int c1);
+    void showWinSteps(engine::WeakPtr<PlayerInfo> player, int pot, int won, int after,
+                      std::vector<int> winning, int c0, int c1);
     void turnWarning();
+    // Every stack the last results left pending is shown as the server gave it.
+    void settleResults();
+    void hideStatus(PlayerInfo* player);
 
     // Node helpers: lookups in this layout and small actions that check the table is still there.
     engine::Node* node(const char* name) const;
@@ -169,6 +181,17 @@ class GameNormalController : public kel::KelController {
     // What the raise list shows: the offers (amount, all-in) and their items, in order.
     std::vector<std::pair<int, bool>> raiseOffers;
     std::vector<engine::WeakPtr<engine::Node>> raiseItems;
+    // Counts hands: bumped at "begin", "end" and a room snapshot. Every timed picture of a hand (dealt
+    // cards, chips, merges, win flights) remembers the count it started under and does nothing when it
+    // lands in another.
+    int handSerial = 0;
+    // The amount to call when the call-current box was ticked; the box clears when it changes.
+    int autoCallCurAmount = -1;
+    // "over" arrived and "end" did not yet: the results are on the table.
+    bool resultsShown = false;
+    // Players who left and whose seats are still sliding out: no longer in `players` (a "join" and
+    // "sitdown" of the same id make a new record), but their bet spots go with the table's chips.
+    std::vector<engine::RefPtr<PlayerInfo>> leaving;
 
     TableReceiver receiver;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;

@@ -44,20 +44,6 @@ int element(const rapidjson::Value& array, rapidjson::SizeType i) {
     return i < array.Size() && array[i].IsInt() ? array[i].GetInt() : 0;
 }
 
-// A named node anywhere under `root` (layouts nest their nodes).
-engine::Node* findNamed(engine::Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    if (root->getName() == name) return root;
-    for (engine::Node* child : root->getChildren())
-        if (engine::Node* found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
-void setChipAmount(engine::Node* chip, int amount) {
-    if (auto* l = dynamic_cast<engine::Label*>(findNamed(chip, "chip_num")))
-        l->setString(std::to_string(amount));
-}
-
 kel::KelAnimation* findAnimation(kel::KelReader* reader, const std::string& name) {
     if (!reader || !reader->getAnimationManager()) return nullptr;
     for (kel::KelAnimation* a : reader->getAnimationManager()->getAnimations())
@@ -68,9 +54,16 @@ kel::KelAnimation* findAnimation(kel::KelReader* reader, const std::string& name
 
 void GameNormalController::onStartGame(const rapidjson::Value& doc) {
     engine::log("onStartGame");
+    settleResults();
     gameInProgress = true;
-    for (const auto& player : players)
+    ++handSerial;
+    resultsShown = false;
+    for (const auto& player : players) {
         clearPlayer(player.get(), false);
+        // Nobody is in the new hand until he is dealt in; last hand's icon goes.
+        player->actionStatus = PLAYER_FOLD;
+        hideStatus(player.get());
+    }
     clearPublicCard();
     clearChip();
     room->gameStatus = readInt(doc, KEY_GAME_STATUS);
@@ -86,10 +79,11 @@ void GameNormalController::clearPublicCard() {
 }
 
 void GameNormalController::clearChip() {
-    for (const auto& player : players) {
-        if (engine::Node* bet = player->betNode.get()) bet->removeFromParent();
-        player->betNode = nullptr;
-    }
+    for (const auto* list : {&players, &leaving})
+        for (const auto& player : *list) {
+            if (engine::Node* bet = player->betNode.get()) bet->removeFromParent();
+            player->betNode = nullptr;
+        }
     for (auto& pot : room->potNodes)
         if (engine::Node* n = pot.get()) n->removeFromParent();
     room->potNodes.clear();
@@ -97,7 +91,8 @@ void GameNormalController::clearChip() {
 }
 
 void GameNormalController::onDealPrivateCard(const rapidjson::Value& doc) {
-    onPlayerActionTab("clearTab", -1);
+    // A viewer without a seat keeps his sit tab through the deal.
+    onPlayerActionTab(Self()->position < 1 ? "sitTab" : "clearTab", -1);
     PlayerInfo* self = Self();
     self->holeCards[0] = self->holeCards[1] = -1;
     const rapidjson::Value& cards = readArray(doc, KEY_CARDS);
@@ -112,20 +107,27 @@ void GameNormalController::onDealPrivateCard(const rapidjson::Value& doc) {
             PlayerInfo* player = players[i].get();
             engine::Node* seat = player->seatNode.get();
             if (player->position <= 0 || !seat || seat->getOpacity() != 255) continue;
+            if (k == 0) player->actionStatus = PLAYER_WAITING;  // dealt in
             engine::Sprite* back = addTableSprite("card_back_2.png", deck, 4007);
             if (!back) continue;
             engine::WeakPtr<PlayerInfo> weakPlayer(player);
             engine::WeakPtr<engine::Node> weakBack(back);
             const bool last = k == 1;
+            const int hand = handSerial;
             back->runAction(engine::Sequence::create(
                 engine::Hide::create(), engine::DelayTime::create(float(i + 1) * 0.1f + float(k) * 0.6f),
                 engine::Show::create(),
                 engine::Spawn::create(engine::RotateBy::create(0.2f, 360),
                                       engine::MoveTo::create(0.2f, chairPositions[size_t(player->chair)])),
-                engine::FadeOut::create(0.2f), guarded([this, weakPlayer, weakBack, last] {
+                engine::FadeOut::create(0.2f), guarded([this, weakPlayer, weakBack, last, hand] {
                     if (engine::Node* b = weakBack.get()) b->removeFromParent();
                     PlayerInfo* p = weakPlayer.get();
-                    if (last && p && p->seatView) {
+                    // Only a player still in this hand gets his cards: not after a fold, a stand-up, a
+                    // leave or the next hand.
+                    const bool inHand = p && hand == handSerial && p->position > 0 &&
+                                        p->actionStatus != PLAYER_FOLD && p->seatNode &&
+                                        p->seatNode->getOpacity() == 255;
+                    if (last && inHand && p->seatView) {
                         PlayerInfo* me = Self();
                         p->seatView->showHoleCardsAtRight(p->isSelf, {me->holeCards[0], me->holeCards[1]});
                     }
@@ -217,6 +219,9 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
     room->callLevel = level;
     const int index = getNumFromPlayerList(pid);
     if (index < 0 || pid < 0) return;
+    if (t == MSG_BETED) players[size_t(index)]->roundBet = pbet;
+    // "Call the current bet" holds for the amount it was ticked at.
+    if (room->autoAction[1] && room->callLevel - Self()->roundBet != autoCallCurAmount) onAutoAction(1);
     engine::RefPtr<PlayerInfo> player = players[size_t(index)];
     const bool silent = isSilentBet(betType);
     if (t == MSG_BETED) {
@@ -285,21 +290,19 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
             engine::Sprite* chip = addTableSprite("icon_chip01.png", seatAt, 4009);
             if (!chip) break;
             engine::WeakPtr<engine::Node> weakChip(chip);
-            chip->runAction(engine::Sequence::create(engine::MoveTo::create(0.2f, bet->getPosition()),
-                                                     engine::FadeOut::create(0.2f),
-                                                     guarded([this, weakPlayer, weakChip, pbet, chips] {
-                                                         if (engine::Node* c = weakChip.get())
-                                                             c->removeFromParent();
-                                                         playSound("sound/chip.mp3");
-                                                         PlayerInfo* p = weakPlayer.get();
-                                                         if (!p) return;
-                                                         p->roundBet = pbet;
-                                                         if (engine::Node* spot = p->betNode.get())
-                                                             setChipAmount(spot, p->roundBet);
-                                                         p->chips = chips;
-                                                         if (p->seatView)
-                                                             p->seatView->setRemainChipLabel(chips);
-                                                     })));
+            const int hand = handSerial;
+            chip->runAction(engine::Sequence::create(
+                engine::MoveTo::create(0.2f, bet->getPosition()), engine::FadeOut::create(0.2f),
+                guarded([this, weakPlayer, weakChip, pbet, chips, hand] {
+                    if (engine::Node* c = weakChip.get()) c->removeFromParent();
+                    playSound("sound/chip.mp3");
+                    PlayerInfo* p = weakPlayer.get();
+                    // A chip of an earlier hand, or one overtaken by a newer figure, shows nothing.
+                    if (!p || hand != handSerial || p->chips != chips) return;
+                    p->roundBet = pbet;
+                    if (engine::Node* spot = p->betNode.get()) setChipAmount(spot, p->roundBet);
+                    if (p->seatView) p->seatView->setRemainChipLabel(chips);
+                })));
             break;
         }
         case PLAYER_FOLD: {
@@ -358,7 +361,8 @@ bool GameNormalController::prepareActionTab(int mode) {
         return false;
     }
     if (room->autoAction[2]) {
-        send(TableMessages::bet(0, BET_FOLD));
+        // Check or fold: a free check is taken.
+        send(TableMessages::bet(0, mode == 2 ? BET_CHECK : BET_FOLD));
         onAutoAction(-1);
         return false;
     }
@@ -452,6 +456,7 @@ void GameNormalController::onAutoAction(int index) {
         room->autoAction[index] = !room->autoAction[index];
         if (engine::Sprite* box = sprite(engine::stringFormat("check%d", index).c_str()))
             box->setSpriteFrame(room->autoAction[index] ? "icon_checkbox2.png" : "icon_checkbox1.png");
+        if (index == 1 && room->autoAction[1]) autoCallCurAmount = room->callLevel - Self()->roundBet;
     }
 }
 
@@ -474,6 +479,7 @@ void GameNormalController::createPotChip(const rapidjson::Value& doc, bool visib
             pot = loadChip(Vec2());
             if (!pot) continue;
             room->potNodes[size_t(i)] = pot;
+            setChipAmount(pot, amount);  // a new pot shows its amount, never "0"
         }
         pot->setVisible(visible);
         pot->setPosition(Vec2(ref.x - float(offset) + 180.0f * float(i), ref.y));
@@ -496,12 +502,13 @@ void GameNormalController::onMergeChip(const rapidjson::Value& doc) {
         player->roundBet = 0;
         if (!chip) continue;
         engine::WeakPtr<engine::Node> weakChip(chip);
+        const int hand = handSerial;
         chip->runAction(engine::Sequence::create(
             engine::Spawn::create(engine::MoveTo::create(1.2f, deck), engine::FadeOut::create(1.2f)),
-            engine::DelayTime::create(float(i) * 0.1f), guarded([this, weakChip, leader] {
+            engine::DelayTime::create(float(i) * 0.1f), guarded([this, weakChip, leader, hand] {
                 if (engine::Node* c = weakChip.get()) c->removeFromParent();
                 playSound("sound/hechip.mp3");
-                if (!leader) return;
+                if (!leader || hand != handSerial) return;
                 for (size_t p = 0; p < room->potNodes.size(); ++p)
                     if (engine::Node* pot = room->potNodes[p].get()) {
                         pot->setVisible(true);
@@ -513,9 +520,22 @@ void GameNormalController::onMergeChip(const rapidjson::Value& doc) {
 
 void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
     onMergeChip(doc);
+    resultsShown = true;
+    // The boxes cannot act any more in this hand.
+    onAutoAction(-1);
+    setVisible("waitTab", false);
     const rapidjson::Value& results = readArray(doc, KEY_RESULTS);
     if (!results.IsArray()) return;
     const Vec2 potAt = nodePosition("potChip1");
+    const int hand = handSerial;
+    // A winner's label starts from his stack before the pots and counts up as each pot's chips land.
+    std::vector<std::pair<PlayerInfo*, int>> won;
+    auto wonBy = [&won](PlayerInfo* p) -> int& {
+        for (auto& w : won)
+            if (w.first == p) return w.second;
+        won.emplace_back(p, 0);
+        return won.back().second;
+    };
     for (rapidjson::SizeType p = 0; p < results.Size(); ++p) {
         const rapidjson::Value& entries = results[p];
         if (!entries.IsArray()) continue;
@@ -529,7 +549,8 @@ void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
             if (room->potNodes.empty()) break;
             if (p >= room->potNodes.size() || p >= RoomState::kMaxPots || room->pots[p] <= 0) continue;
             const int after = JsonUtil::getInt(e, tableKey(KEY_PLAYER_CHIPS), 0);
-            if (after >= 0 && win < 1) {
+            if (after >= 0) player->resultChips = after;
+            if (after >= 0 && win < 1 && wonBy(player) == 0) {
                 player->chips = after;
                 if (player->seatView) player->seatView->setRemainChipLabel(after);
             }
@@ -543,6 +564,7 @@ void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
             const int handClass = JsonUtil::getInt(e, tableKey(KEY_CARDS_TYPE), 0);
             if (handClass > 0 && player->seatView) player->seatView->setOverCardType(handClass);
             if (win <= 0) continue;
+            wonBy(player) += win;
             std::vector<int> winning;
             const rapidjson::Value& best = JsonUtil::getValue(e, tableKey(KEY_CARDS));
             if (best.IsArray())
@@ -562,27 +584,35 @@ void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
                     engine::DelayTime::create(float(p) * 0.5f + 2.0f), engine::Show::create(),
                     engine::Spawn::create(engine::MoveTo::create(1.0f, seat->getPosition()),
                                           engine::FadeOut::create(1.0f)),
-                    guarded([this, weakPlayer, weakChip, pot, after, winning, c0, c1] {
+                    guarded([this, weakPlayer, weakChip, pot, win, after, winning, c0, c1, hand] {
                         if (engine::Node* c = weakChip.get()) c->removeFromParent();
-                        showWinSteps(weakPlayer, pot, after, winning, c0, c1);
+                        // The next hand has begun: this hand's chips have nowhere to land.
+                        if (hand != handSerial) return;
+                        showWinSteps(weakPlayer, pot, win, after, winning, c0, c1);
                     })));
             }
             engine::log("onMatchResult playerId==%d win", pid);
         }
     }
+    for (const auto& [player, total] : won) {
+        if (total <= 0 || player->resultChips < 0) continue;
+        player->chips = player->resultChips - total;
+        if (player->seatView) player->seatView->setRemainChipLabel(player->chips);
+    }
 }
 
-void GameNormalController::showWinSteps(engine::WeakPtr<PlayerInfo> weakPlayer, int pot, int after,
+void GameNormalController::showWinSteps(engine::WeakPtr<PlayerInfo> weakPlayer, int pot, int won, int after,
                                         std::vector<int> winning, int c0, int c1) {
     engine::log("onMatchResulit m == %d", pot);
     if (size_t(pot) < room->potNodes.size())
         if (engine::Node* n = room->potNodes[size_t(pot)].get()) n->setVisible(false);
     PlayerInfo* player = weakPlayer.get();
     if (!player) return;
-    player->chips = after;
+    // Counting up: this pot's chips join the stack; the last pot brings it to the final figure.
+    player->chips = std::min(after, player->chips + won);
     if (PlayerSpriteController* view = player->seatView.get()) {
-        view->setAddChipLabel(room->pots[pot]);
-        view->setRemainChipLabel(after);
+        view->setAddChipLabel(won);
+        view->setRemainChipLabel(player->chips);
         if (pot == 0) view->setPlayerWin();
     }
     if (winning.empty()) return;
@@ -606,10 +636,33 @@ void GameNormalController::showWinSteps(engine::WeakPtr<PlayerInfo> weakPlayer, 
     }
 }
 
+void GameNormalController::settleResults() {
+    for (const auto& player : players) {
+        if (player->resultChips < 0) continue;
+        player->chips = player->resultChips;
+        player->resultChips = -1;
+        if (player->seatView) player->seatView->setRemainChipLabel(player->chips);
+    }
+}
+
+void GameNormalController::hideStatus(PlayerInfo* player) {
+    kel::KelReader* reader = player->seatView ? player->seatView->m_reader : nullptr;
+    if (engine::Node* status = kSeatNodes.node(reader, "status")) status->setVisible(false);
+}
+
 void GameNormalController::onEndGame() {
+    // Whatever of the results did not land yet is shown as it stands.
+    settleResults();
     gameInProgress = false;
-    for (const auto& player : players)
+    ++handSerial;
+    resultsShown = false;
+    onAutoAction(-1);
+    for (const auto& player : players) {
         clearPlayer(player.get(), false);
+        stopThinking(player.get());
+        player->actionStatus = PLAYER_FOLD;
+        hideStatus(player.get());
+    }
     clearPublicCard();
     clearChip();
     if (engine::Sprite* button = room->dealerButton.get()) button->setVisible(false);
@@ -622,6 +675,7 @@ void GameNormalController::onAutoAddOn(const rapidjson::Value& doc) {
     PlayerInfo* player = findPlayer(pid);
     if (!player || pid <= 0) return;
     player->chips = chips;
+    player->resultChips = -1;  // the top-up is newer than the hand's result
     if (player->id == Self()->id) Self()->chips = chips;
     if (player->position > 0 && player->seatView) player->seatView->setRemainChipLabel(chips);
     roomPlayerNotice(engine::stringFormat("玩家［%s］自动购买%d筹码", player->nickname.c_str(), chips));
@@ -635,6 +689,7 @@ void GameNormalController::onRewardDealer(const rapidjson::Value& doc) {
     engine::log("onRewardDealer userId==%d,userChips==%d", uid, chips);
     PlayerInfo* player = findPlayer(uid);
     if (!player || uid <= 0) return;
+    player->resultChips = -1;  // the tip is newer than the hand's result
     engine::Node* seat = player->seatNode.get();
     const Vec2 girlAt = nodePosition("girl");
     engine::WeakPtr<PlayerInfo> weakPlayer(player);

@@ -43,9 +43,15 @@ void GameNormalController::onRoomInfo(const rapidjson::Value& doc) {
     // the earlier one go with it instead of staying on the table as ghosts.
     for (const auto& player : players)
         clearPlayer(player.get(), true);
+    for (const auto& player : leaving)
+        clearPlayer(player.get(), true);
     players.clear();
+    leaving.clear();
     clearPublicCard();
     clearChip();
+    ++handSerial;  // what is still flying belongs to the room before
+    resultsShown = false;
+    onAutoAction(-1);
     room->gameStatus = readInt(doc, KEY_GAME_STATUS);
     gameInProgress = room->gameStatus != 0;
     room->street = 0;
@@ -67,7 +73,10 @@ void GameNormalController::onRoomInfo(const rapidjson::Value& doc) {
         for (const auto& element : list.GetArray())
             onPlayerJoinRoom(&element, false, true, false);
     room->dealerPosition = readInt(doc, KEY_DEALER_POSITION);
+    // A snapshot without a dealer shows no button (not the one of the room before).
+    if (engine::Sprite* button = room->dealerButton.get()) button->setVisible(false);
     createButtonSprite();
+    if (auto* standup = kTableNodes.widget(m_reader, "standup")) standup->setEnabled(Self()->position > 0);
     sendTimeout = readInt(doc, KEY_SEND_TIMEOUT);
     receiveTimeout = readInt(doc, KEY_RECV_TIMEOUT);
     // A viewer without a seat needs the sit tab to get one, also at a table where no hand runs.
@@ -95,6 +104,9 @@ void GameNormalController::onPlayerJoinRoom(const rapidjson::Value* value, bool 
         info->gender = readInt(*value, KEY_GENDER);
         info->playerStatus = readInt(*value, KEY_PLAYER_STATUS);
     }
+    // Someone in the running hand (not joining dimmed) is waiting for his turn, not folded: the results
+    // and the card pictures of this hand count him in.
+    if (gameInProgress && info->position > 0 && info->playerStatus != 3) info->actionStatus = PLAYER_WAITING;
     players.push_back(info);
     engine::log("onPlayerJoinRoom player==%s chair==%d", info->name.c_str(), info->position);
     roomPlayerNotice(engine::stringFormat("玩家［%s］进入房间", info->nickname.c_str()));
@@ -136,13 +148,57 @@ void GameNormalController::onPlayerJoinRoom(const rapidjson::Value* value, bool 
                     info->betNode = chip;
                 }
             }
-            if (engine::Node* bet = info->betNode.get()) bet->setVisible(true);
+            if (engine::Node* bet = info->betNode.get()) {
+                bet->setVisible(true);
+                setChipAmount(bet, info->roundBet);
+            }
         }
         if (gameInProgress) playSound("sound/goin.mp3");
     } else {
         seat->setVisible(false);
         if (isSelf) room->seatOffset = info->position;
     }
+}
+
+void GameNormalController::placeSeats(bool slide) {
+    for (const auto& player : players) {
+        if (player->position <= 0) continue;
+        const int chair = chairFor(player->position);
+        const engine::Vec2 to = chairPositions[static_cast<size_t>(chair)];
+        engine::Node* seat = player->seatNode.get();
+        if (seat && player->chair != chair) {
+            // The bet spot keeps its place by the seat.
+            if (engine::Node* bet = player->betNode.get()) {
+                const engine::Vec2 from = chairPositions[static_cast<size_t>(player->chair)];
+                const engine::Vec2 spot = bet->getPosition() - from + to;
+                bet->stopAllActions();
+                if (slide)
+                    bet->runAction(engine::MoveTo::create(0.3f, spot));
+                else
+                    bet->setPosition(spot);
+            }
+        }
+        player->chair = chair;
+        if (!seat) continue;
+        if (PlayerSpriteController* view = player->seatView.get()) view->setNicknamePos(to.y > kMiddleY ? 1 : 0);
+        if (seat->getPosition() == to) continue;
+        seat->stopAllActions();
+        if (slide && seat->isVisible())
+            seat->runAction(engine::MoveTo::create(0.3f, to));
+        else
+            seat->setPosition(to);
+    }
+    // The dealer button goes with the dealer's seat.
+    if (engine::Sprite* button = room->dealerButton.get())
+        if (button->isVisible())
+            for (const auto& player : players)
+                if (player->position == room->dealerPosition && player->position > 0)
+                    button->setPosition(chairPositions[static_cast<size_t>(player->chair)] + engine::Vec2(-63, 66));
+}
+
+void GameNormalController::stopThinking(PlayerInfo* player) {
+    if (engine::ProgressTimer* ring = player ? player->thinkingTimer.get() : nullptr) ring->removeFromParent();
+    if (player) player->thinkingTimer = nullptr;
 }
 
 int GameNormalController::chairFor(int position) const {
@@ -175,9 +231,12 @@ void GameNormalController::onPlayerSitDown(const rapidjson::Value& doc) {
     if (chips.IsInt()) player->chips = chips.GetInt();
     player->chair = chairFor(player->position);
     if (engine::Node* seat = player->seatNode.get()) {
+        seat->stopAllActions();
         seat->setVisible(true);
         seat->setPosition(chairPositions[static_cast<size_t>(player->chair)]);
     }
+    // The viewer's own chair is 0: every other seat moves round to keep the server's order.
+    if (player->isSelf) placeSeats(true);
     if (PlayerSpriteController* view = player->seatView.get()) {
         if (gameInProgress) view->setOpacityDark(true);
         view->setNickname(player->nickname);
@@ -194,14 +253,19 @@ void GameNormalController::onPlayerStandUp(const rapidjson::Value& doc) {
     PlayerInfo* player = findPlayer(pid);
     if (!player || pid < 0) return;
     if (engine::Node* seat = player->seatNode.get()) {
+        seat->stopAllActions();
         seat->setPosition(kOffstage);
         seat->setVisible(false);
     }
+    stopThinking(player);
     player->position = -1;
+    player->actionStatus = PLAYER_FOLD;
     if (player->isSelf) {
         room->seatOffset = -1;
+        onAutoAction(-1);
         onPlayerActionTab("sitTab", -1);
         if (auto* standup = kTableNodes.widget(m_reader, "standup")) standup->setEnabled(false);
+        placeSeats(true);
     }
     roomPlayerNotice(engine::stringFormat("玩家［%s］已经站起", player->nickname.c_str()));
 }
@@ -215,7 +279,14 @@ void GameNormalController::onPlayerLeaveRoom(const rapidjson::Value& doc) {
     engine::RefPtr<PlayerInfo> player = players[static_cast<size_t>(index)];
     const engine::Vec2 target = offEdge(chairPositions[static_cast<size_t>(player->chair)]);
     engine::WeakPtr<PlayerInfo> weakPlayer(player.get());
+    // The record leaves the list at once, so that a "join" and "sitdown" of the same id during the slide
+    // make a new seat instead of seating the one on its way out; the sliding seat is kept in `leaving`.
+    players.erase(players.begin() + index);
+    stopThinking(player.get());
+    player->position = -1;
     if (engine::Node* seat = player->seatNode.get()) {
+        leaving.push_back(player);
+        seat->stopAllActions();
         seat->runAction(
             engine::Sequence::create(engine::DelayTime::create(0.1f), engine::MoveTo::create(0.5f, target),
                                      guarded([this, weakPlayer] {
@@ -223,15 +294,12 @@ void GameNormalController::onPlayerLeaveRoom(const rapidjson::Value& doc) {
                                          if (!gone) return;
                                          engine::RefPtr<PlayerInfo> keep(gone);
                                          clearPlayer(gone, true);
-                                         for (auto it = players.begin(); it != players.end(); ++it)
+                                         for (auto it = leaving.begin(); it != leaving.end(); ++it)
                                              if (it->get() == gone) {
-                                                 players.erase(it);
+                                                 leaving.erase(it);
                                                  break;
                                              }
                                      })));
-    } else {
-        // No seat to slide away: the record goes at once.
-        players.erase(players.begin() + index);
     }
     engine::log("player num1 == %d", index);
     roomPlayerNotice(engine::stringFormat("玩家［%s］离开房间", player->nickname.c_str()));
@@ -367,6 +435,12 @@ void GameNormalController::onShowPlayerInfo(const rapidjson::Value& doc) {
         l->setString(engine::stringFormat("%.2f％", rate(run)));
 }
 
+bool GameNormalController::autoActionsApply() const {
+    const PlayerInfo* self = Self();
+    return gameInProgress && !resultsShown && self->position > 0 && self->chips > 0 &&
+           self->actionStatus != PLAYER_FOLD && self->actionStatus != PLAYER_ALLIN;
+}
+
 void GameNormalController::onPlayerActionTab(const std::string& tabName, int mode) {
     engine::log("onPlayerActionTab");
     if (tabName == "clearTab") {
@@ -376,6 +450,13 @@ void GameNormalController::onPlayerActionTab(const std::string& tabName, int mod
     }
     std::string name = Self()->position < 1 ? "sitTab" : tabName;
     if (name == "actionTab" && !prepareActionTab(mode)) return;
+    // The wait tab holds the auto-action boxes: where they cannot act they are cleared and not shown.
+    if (name == "waitTab" && !autoActionsApply()) {
+        onAutoAction(-1);
+        for (const std::string& tab : tabNames)
+            setVisible(tab.c_str(), false);
+        return;
+    }
     engine::log("size == %d", static_cast<int>(tabNames.size()));
     for (const std::string& tab : tabNames)
         setVisible(tab.c_str(), tab == name);

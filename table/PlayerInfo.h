@@ -32,6 +32,9 @@ struct PlayerInfo : engine::Ref {
     int chair = 0;     // screen chair 0 to 5
     bool isSelf = false;
     int playerStatus = 0;
+    // The stack the results of the hand leave him with, from "over" until "end" (-1: none pending); the
+    // label counts up to it as the won chips land and shows it at "end" whatever did not land.
+    int resultChips = -1;
     engine::WeakPtr<engine::Node> seatNode;
     engine::WeakPtr<engine::Node> betNode;
     engine::WeakPtr<engine::ProgressTimer> thinkingTimer;

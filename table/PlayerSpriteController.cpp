@@ -40,6 +40,9 @@ const kel::KelNodeNeeds kNodes("PlayerSpriteController", "",
 namespace {
 
 const engine::Size kPortraitSize(130, 127);
+// Where "+n" starts: above the seat or below it.
+const engine::Vec2 kAddChipsAbove(63, 165);
+const engine::Vec2 kAddChipsBelow(63, -22);
 
 void cascadeSubtree(engine::Node* node) {
     node->setCascadeOpacityEnabled(true);
@@ -102,12 +105,19 @@ void PlayerSpriteController::setRemainChipLabel(int chips) {
 void PlayerSpriteController::setAddChipLabel(int chips) {
     engine::Label* label = kNodes.label(m_reader, "add_chips_label");
     if (!label) return;
+    // It rises outside the seat, away from the nickname and clear of the win badge and the hand title:
+    // above a seat in the lower half of the table, below one in the upper half. A second rise starts
+    // over from the beginning.
+    engine::Node* seat = getOwner();
+    const bool upper = seat && seat->getPositionY() > 384;
+    const engine::Vec2 from = upper ? kAddChipsBelow : kAddChipsAbove;
+    const engine::Vec2 to = from + engine::Vec2(0, upper ? -33.0f : 25.0f);
     label->setString(engine::stringFormat("+%d", chips));
-    label->setVisible(true);
     label->stopAllActions();
-    label->runAction(
-        engine::Sequence::create(engine::Show::create(), engine::MoveTo::create(1.0f, engine::Vec2(63, 160)),
-                                 engine::Hide::create(), engine::Place::create(engine::Vec2(63, 30))));
+    label->setPosition(from);
+    label->setVisible(true);
+    label->runAction(engine::Sequence::create(engine::Show::create(), engine::MoveTo::create(1.0f, to),
+                                              engine::Hide::create(), engine::Place::create(from)));
 }
 
 void PlayerSpriteController::setStatue(PlayerChipsAction status) {
@@ -153,6 +163,7 @@ void PlayerSpriteController::setPlayerWin() {
         win->setVisible(true);
     }
     setVisible("winbg", true);
+    setVisible("status", false);  // the badge takes the icon's place
 }
 
 engine::Node* PlayerSpriteController::makeCard(int number) const {

@@ -1,5 +1,8 @@
 #include "table/TableNodes.h"
 
+#include "engine/scene/Label.h"
+#include "engine/scene/Node.h"
+
 namespace table {
 
 using kel::NodeKind;
@@ -56,6 +59,7 @@ const kel::KelNodeNeeds kSeatNodes("GameNormalController", "layout/player.kel",
                                     {"card_poker_hand", NodeKind::Sprite},
                                     {"win", NodeKind::Node},
                                     {"winbg", NodeKind::Node},
+                                    {"status", NodeKind::Sprite},
                                     {"thinking", NodeKind::Node}});
 
 const kel::KelNodeNeeds kPlayerInfoNodes("GameNormalController", "layout/playerinfo.kel",
@@ -76,5 +80,17 @@ const kel::KelNodeNeeds kRaiseItemNodes("GameNormalController", "layout/raise_it
 
 const kel::KelNodeNeeds kChatTipNodes("GameNormalController", "layout/chattip.kel",
                                       {{"chat_text", NodeKind::Label}, {"chat_bg", NodeKind::Sprite}});
+
+engine::Node* findNamed(engine::Node* root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->getName() == name) return root;
+    for (engine::Node* child : root->getChildren())
+        if (engine::Node* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+void setChipAmount(engine::Node* chip, int amount) {
+    if (auto* l = dynamic_cast<engine::Label*>(findNamed(chip, "chip_num"))) l->setString(std::to_string(amount));
+}
 
 }  // namespace table

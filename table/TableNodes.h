@@ -1,6 +1,12 @@
 #pragma once
 
+#include <string>
+
 #include "framework/KelNodeNeeds.h"
+
+namespace engine {
+class Node;
+}
 
 namespace table {
 
@@ -11,5 +17,10 @@ extern const kel::KelNodeNeeds kSeatNodes;        // layout/player.kel, through 
 extern const kel::KelNodeNeeds kPlayerInfoNodes;  // layout/playerinfo.kel
 extern const kel::KelNodeNeeds kRaiseItemNodes;   // layout/raise_item.kel
 extern const kel::KelNodeNeeds kChatTipNodes;     // layout/chattip.kel
+
+// A named node anywhere under `root` (layouts nest their nodes), or null.
+engine::Node* findNamed(engine::Node* root, const std::string& name);
+// Writes a bet spot's or pot's amount into its "chip_num" label (layout/chip.kel).
+void setChipAmount(engine::Node* chip, int amount);
 
 }  // namespace table

@@ -91,8 +91,11 @@ TEST(TableProtocol, AddressRule) {
         log.lines.clear();
         EXPECT_EQ(tableSocketAddress(c.room, "T"), c.expected) << c.room;
         ASSERT_EQ(log.lines.size(), 2u);
-        EXPECT_EQ(log.lines[0], std::string("url==") + c.room + ";jsessionid=T");
-        EXPECT_EQ(log.lines[1], std::string("url1==") + c.expected);
+        // The token never reaches the log.
+        std::string shown = c.expected;
+        shown.replace(shown.size() - 1, 1, "***");
+        EXPECT_EQ(log.lines[0], std::string("url==") + c.room + ";jsessionid=***");
+        EXPECT_EQ(log.lines[1], "url1==" + shown);
     }
 }
 

@@ -9,7 +9,10 @@ TEST_F(TableTest, ConnectsToTheRewrittenAddressAndAcknowledgesByTheRules) {
     open();
     ASSERT_EQ(peer.targets().size(), 1u);
     EXPECT_EQ(peer.targets()[0], "/TolvSocketBean/1;jsessionid=TOKEN1");
-    EXPECT_TRUE(logged("url==" + peer.url("/GameTolvSocketBean/1") + ";jsessionid=TOKEN1"));
+    EXPECT_TRUE(logged("url==" + peer.url("/GameTolvSocketBean/1") + ";jsessionid=***"));
+    EXPECT_TRUE(logged("url1==" + peer.url("/TolvSocketBean/1") + ";jsessionid=***"));
+    for (const auto& line : logLines)
+        EXPECT_EQ(line.find("TOKEN1"), std::string::npos) << line;
 
     peer.send(R"({"7":21,"1":5})");
     ASSERT_TRUE(pumpUntil([&] { return peer.frameCount() >= 1; }));
@@ -59,12 +62,19 @@ TEST_F(TableTest, StandingViewerSeesSeatNumbersAsChairsAndTheSitTab) {
     click("sit");
     ASSERT_TRUE(pumpUntil([&] { return hasFrame(R"({"7":12})"); }));
 
-    // The viewer takes seat 3: chair 0, "standup" enabled, the others keep their chairs.
+    // The viewer takes seat 3: chair 0, "standup" enabled; the others move round with him (seat 6 would
+    // otherwise stay on chair 0, under him) and slide to their new chairs.
     deliver(R"({"7":12,"2":501,"4":3,"10":2000})");
     EXPECT_EQ(player(501)->chair, 0);
     EXPECT_TRUE(player(501)->seatNode->isVisible());
-    EXPECT_EQ(player(506)->chair, 0);
-    EXPECT_EQ(player(502)->chair, 2);
+    EXPECT_EQ(player(506)->chair, 3);
+    EXPECT_EQ(player(502)->chair, 5);
+    const auto& chairs = controller->getChairPositions();
+    EXPECT_NE(player(506)->seatNode->getPosition(), chairs[3]);
+    seconds(0.35f);
+    EXPECT_EQ(player(506)->seatNode->getPosition(), chairs[3]);
+    EXPECT_EQ(player(502)->seatNode->getPosition(), chairs[5]);
+    EXPECT_EQ(player(501)->seatNode->getPosition(), chairs[0]);
     EXPECT_TRUE(widget("standup")->isEnabled());
     EXPECT_FALSE(visible("sitTab"));
     EXPECT_EQ(text("remain_chips_label", player(501)->seatNode.get()), "2000");
@@ -80,6 +90,11 @@ TEST_F(TableTest, StandingViewerSeesSeatNumbersAsChairsAndTheSitTab) {
     EXPECT_TRUE(visible("sitTab"));
     EXPECT_FALSE(widget("standup")->isEnabled());
     EXPECT_EQ(text("topNotice"), "玩家［我自己］已经站起");
+    // Standing, seat numbers are chairs again.
+    EXPECT_EQ(player(506)->chair, 0);
+    EXPECT_EQ(player(502)->chair, 2);
+    seconds(0.35f);
+    EXPECT_EQ(player(506)->seatNode->getPosition(), chairs[0]);
 }
 
 TEST_F(TableTest, RefusedSeatShowsTheMessageAndUnknownPlayersAreIgnored) {
@@ -109,13 +124,13 @@ TEST_F(TableTest, JoinsSlideInAndLeavesSlideOutThenGo) {
     deliver("{\"7\":18," + playerObject(504, 4).substr(1));
     EXPECT_EQ(played("sound/goin.mp3"), 1);
 
-    // Leaving: slides off the near edge, then the record and the seat go.
+    // Leaving: the record goes at once, the seat slides off the near edge and then goes.
     engine::RefPtr<engine::Node> keep(seat);
     deliver(R"({"7":5,"2":503})");
     EXPECT_EQ(text("topNotice"), "玩家［玩家503］离开房间");
-    ASSERT_NE(player(503), nullptr);
-    seconds(0.7f);
     EXPECT_EQ(player(503), nullptr);
+    EXPECT_NE(seat->getParent(), nullptr);
+    seconds(0.7f);
     EXPECT_EQ(seat->getParent(), nullptr);
     EXPECT_EQ(seat->getPosition(), chair + engine::Vec2(0, chair.y > 384 ? 500 : -500));
 }

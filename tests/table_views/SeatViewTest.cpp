@@ -80,18 +80,56 @@ TEST_F(SeatViewTest, NicknameChipsAndNicknamePositions) {
     EXPECT_FLOAT_EQ(node("nickname")->getPositionY(), -10);
 }
 
-TEST_F(SeatViewTest, AddChipLabelRisesVanishesAndIsParked) {
+// "+n" rises outside the seat, on the side away from the nickname (above a lower seat, below an upper
+// one), clear of the win badge and the hand title; a second rise starts from the beginning.
+TEST_F(SeatViewTest, AddChipLabelRisesOutsideTheSeatAndIsParked) {
     view->setAddChipLabel(1800);
     Node* label = node("add_chips_label");
     EXPECT_EQ(text("add_chips_label"), "+1800");
     EXPECT_TRUE(label->isVisible());
     seconds(0.5f);
     EXPECT_TRUE(label->isVisible());
-    EXPECT_GT(label->getPositionY(), 30);
-    EXPECT_LT(label->getPositionY(), 160);
-    seconds(0.55f);
+    EXPECT_GT(label->getPositionY(), 165);
+    EXPECT_LT(label->getPositionY(), 190);
+    view->setAddChipLabel(200);  // again while rising: from the start
+    EXPECT_EQ(label->getPosition(), Vec2(63, 165));
+    seconds(1.05f);
     EXPECT_FALSE(label->isVisible());
-    EXPECT_EQ(label->getPosition(), Vec2(63, 30));
+    EXPECT_EQ(label->getPosition(), Vec2(63, 165));
+
+    seat->setPositionY(636);
+    view->setAddChipLabel(50);
+    seconds(0.5f);
+    EXPECT_LT(label->getPositionY(), -22);
+    seconds(0.55f);
+    EXPECT_EQ(label->getPosition(), Vec2(63, -22));
+}
+
+// At the show-down the hand title, the win badge ("赢") and the rising "+n" never overlap, on a lower and
+// on an upper seat, whatever the badge's pulse scale.
+TEST_F(SeatViewTest, ShowDownMarksNeverOverlap) {
+    for (float seatY : {150.0f, 636.0f}) {
+        seat->setPositionY(seatY);
+        view->showHoleCardAtCenter(true, {12, 51});
+        view->setOverCardType(9);
+        view->setPlayerWin();
+        view->setAddChipLabel(12000);
+        EXPECT_EQ(text("winText"), "赢");
+        Node* win = node("win");
+        Node* title = node("card_poker_hand");
+        Node* add = node("add_chips_label");
+        EXPECT_FALSE(node("status")->isVisible());
+        for (int step = 0; step <= 12; ++step) {
+            win->setScale(1.0f);  // the pulse's largest
+            engine::Rect w = win->getBoundingBox(), t = title->getBoundingBox(), a = add->getBoundingBox();
+            ASSERT_GT(a.size.width * a.size.height * t.size.width * w.size.width, 0);
+            EXPECT_FALSE(w.intersectsRect(t)) << seatY;
+            EXPECT_FALSE(w.intersectsRect(a)) << seatY << " at " << step;
+            EXPECT_FALSE(t.intersectsRect(a)) << seatY << " at " << step;
+            seconds(0.08f);
+        }
+        seconds(0.5f);
+    }
 }
 
 TEST_F(SeatViewTest, StatusIconsForEveryActionStatus) {
