@@ -14,6 +14,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 #include "table/TableSocket.h"
 
 namespace {
@@ -164,19 +165,11 @@ bool TableReplay::stage() {
         if (f.dir == "user") applyUser(f.text);
     static kel::Zone zone;
     zone.id = 1;
-    auto* scene = dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-    m_table = layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-                    : nullptr;
+    // No server: the session's frames are fed straight to the table, and what it sends goes nowhere.
+    engine::Scene* scene = nullptr;
+    m_table = table::openTable(&zone, 1, "", &scene);
     if (!m_table) return false;
     m_scene = scene;
-    // No server: the session's frames are fed straight to the table, and what it sends goes nowhere.
-    m_table->onInitData(&zone, 1, "");
-    auto* director = engine::Director::getInstance();
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
     return true;
 }
 

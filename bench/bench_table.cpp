@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameClasses.h"
 #include "app/TableSession.h"
 #include "bench/GrowthCounts.h"
 #include "bench/SilentAudio.h"
@@ -27,6 +28,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ struct Stage {
     kel::Zone zone;
 
     Stage() {
+        registerGameClasses();
         auto* d = engine::Director::getInstance();
         d->reset();
         d->setView(new engine::View(engine::Size(1024, 768)));
@@ -102,15 +105,8 @@ struct Stage {
         user->id = 501;
         user->realName = "我";
         zone.id = 1;
-        auto* scene =
-            dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-        engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-        table = layer
-                    ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-                    : nullptr;
+        table = table::openTable(&zone, 1, "");  // no server: frames are fed straight to the table
         if (!table) return;
-        table->onInitData(&zone, 1, "");  // no server: frames are fed straight to the table
-        d->runWithScene(scene);
         d->mainLoop(1.0f / 60);
         feed(snapshot());
     }

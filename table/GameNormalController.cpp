@@ -18,7 +18,7 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "table/TableAddress.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
@@ -26,7 +26,7 @@
 
 namespace table {
 
-KEL_REGISTER_CLASS(GameNormalController)
+KEL_DEFINE_CLASS(GameNormalController)
 
 namespace {
 const char* const kButtons[] = {"menu",

@@ -11,6 +11,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/base/WeakPtr.h"
+#include "engine/scene/Node.h"
 #include "framework/KelController.h"
 #include "table/PlayerInfo.h"
 #include "table/RoomState.h"

@@ -16,7 +16,7 @@
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoadingController)
+KEL_DEFINE_CLASS(LoadingController)
 
 namespace {
 const KelNodeNeeds kNodes("LoadingController", "",

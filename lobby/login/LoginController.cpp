@@ -7,13 +7,13 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
 #include "lobby/login/LoginRequests.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoginController)
+KEL_DEFINE_CLASS(LoginController)
 
 namespace {
 // The second word tells the platform side what the authorisation is for.

@@ -135,11 +135,6 @@ const std::vector<Exception>& sanctionedExceptions() {
          "scene-graph listeners are served in the running scene's drawing order"},
         {"engine/scene/Node.cpp", "engine/physics/PhysicsBody.h", "a node owns its physics body"},
         {"engine/scene/Scene.cpp", "engine/physics/PhysicsWorld.h", "a physics scene owns its world"},
-        // The zone list's row and the dialogs and list helpers the table shares with the lobby, until they
-        // move to lobby/zone and lobby/common/.
-        {"lobby/zone/ZoneFriendController.cpp", "table/ZoneItemController.h", "the zone row lives in table/"},
-        {"table/", "lobby/dialog/MessageController.h", "shared with the table"},
-        {"table/ZoneItemController.cpp", "lobby/main/LobbyList.h", "shared with the table"},
     };
     return list;
 }
