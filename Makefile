@@ -44,20 +44,23 @@ asan-test: deps
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS on a copy of its seed corpus and
 # the inputs kept from past crashes (new inputs go to $(FUZZ_DIR)/corpus, crashes to $(FUZZ_DIR)/artifacts),
-# with the dictionary of its input's names (fuzz/dict). The first crash stops the run with status 1.
+# with the dictionary of its input's names (fuzz/dict). The first crash stops the run with status 1. The page
+# and picture targets also fail on any single allocation over 256 MB: their budgets keep them far below it.
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -G Ninja -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEL_FUZZ=ON \
 	  -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@for t in $(FUZZ_TARGETS); do \
-	  case $$t in fuzz_layout) d=layout;; fuzz_table_*) d=table;; fuzz_lobby_*) d=lobby;; *) d=;; esac; \
+	  case $$t in fuzz_layout) d=layout;; fuzz_table_*) d=table;; fuzz_lobby_*) d=lobby;; \
+	    fuzz_html) d=html;; fuzz_gif) d=gif;; *) d=;; esac; \
 	  dict=; [ -n "$$d" ] && dict=-dict=fuzz/dict/$$d.dict; \
+	  limit=; case $$t in fuzz_html|fuzz_gif) limit=-malloc_limit_mb=256;; esac; \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/artifacts/$$t && \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s" && \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-	    $$dict -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t \
+	    $$dict $$limit -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t \
 	    $$( [ -d fuzz/regress/$$t ] && echo fuzz/regress/$$t ) 2>$(FUZZ_DIR)/$$t.log || \
 	    { tail -n 60 $(FUZZ_DIR)/$$t.log; echo "fuzz: $$t failed, input in $(FUZZ_DIR)/artifacts/$$t"; exit 1; }; \
 	  grep -E "^(Done|stat::number_of_executed_units)" $(FUZZ_DIR)/$$t.log || true; \

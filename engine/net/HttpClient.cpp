@@ -93,11 +93,14 @@ struct Result {
     std::vector<char> body;
     std::vector<char> headers;
     std::string error;
+    bool bodyCut = false;
 };
 
 // Per-transfer buffers, owned by the worker while the transfer runs.
 struct Transfer {
     std::vector<char> body;
+    size_t maxBody = 0;  // 0: no limit
+    bool bodyCut = false;
     std::vector<char> headers;
     curl_slist* headerList = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -106,8 +109,15 @@ struct Transfer {
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.insert(t->body.end(), data, data + size * count);
-    return size * count;
+    size_t n = size * count;
+    // curl hands over decoded bytes: the limit holds however well the body was compressed.
+    if (t->maxBody && n > t->maxBody - t->body.size()) {
+        t->body.insert(t->body.end(), data, data + (t->maxBody - t->body.size()));
+        t->bodyCut = true;
+        return 0;  // anything but n stops the transfer
+    }
+    t->body.insert(t->body.end(), data, data + n);
+    return n;
 }
 
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
@@ -270,6 +280,7 @@ struct HttpClient::Impl {
         }
         const Settings& s = settings();
         auto* t = new Transfer();
+        t->maxBody = request->getMaxResponseSize();
         curl_easy_setopt(easy, CURLOPT_URL, request->getUrl().c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
@@ -307,11 +318,12 @@ struct HttpClient::Impl {
         const bool cookies = s.cookies && share;
         worker->submit(easy, [this, id, t, cookies](CURL* e, CURLcode rc) {
             Result r;
-            if (rc == CURLE_OK) {
+            if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && t->bodyCut)) {
                 long code = 0;
                 curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
                 r.succeed = true;
                 r.code = code;
+                r.bodyCut = t->bodyCut;
             } else {
                 r.code = rc == CURLE_OPERATION_TIMEDOUT ? HttpResponse::kStatusTimeout
                                                         : HttpResponse::kStatusTransportError;
@@ -342,6 +354,11 @@ struct HttpClient::Impl {
             response->setResponseData(std::move(res->body));
             response->setResponseHeader(std::move(res->headers));
             response->setErrorBuffer(res->error);
+            if (res->bodyCut) {
+                response->setBodyCut(true);
+                log("HttpClient: the answer of %s is over %zu bytes; the transfer stopped there",
+                    request->getUrl().c_str(), request->getMaxResponseSize());
+            }
             if (const auto& cb = request->getResponseCallback()) {
                 HttpResponseCallback callback = cb;  // the callback may destroy the client
                 callback(sh->owner, response.get());

@@ -36,6 +36,11 @@ class HttpRequest : public Ref {
     void* getUserData() const { return m_userData; }
     void setTag(const std::string& tag) { m_tag = tag; }
     const std::string& getTag() const { return m_tag; }
+    // The most body bytes the answer may bring, counted after content decoding (a small gzip body can
+    // unpack to gigabytes); 0, the default, sets no limit. Past it the transfer stops, and the answer keeps
+    // its status and the first `bytes` of the body and says it was cut (HttpResponse::isBodyCut).
+    void setMaxResponseSize(size_t bytes) { m_maxResponseSize = bytes; }
+    size_t getMaxResponseSize() const { return m_maxResponseSize; }
 
   private:
     Type m_type = Type::GET;
@@ -44,6 +49,7 @@ class HttpRequest : public Ref {
     HttpResponseCallback m_callback;
     void* m_userData = nullptr;
     std::string m_tag;
+    size_t m_maxResponseSize = 0;
 };
 
 // The answer to one request, handed to the response callback on the main thread.
@@ -71,6 +77,10 @@ class HttpResponse : public Ref {
     // Value of the first header with that name (case-insensitive), "" when absent.
     std::string getHeader(const std::string& name) const;
     const std::string& getErrorBuffer() const { return m_error; }
+    // True when the body went past the request's maximum size: the transfer stopped there and the body
+    // holds only its first bytes.
+    bool isBodyCut() const { return m_bodyCut; }
+    void setBodyCut(bool cut) { m_bodyCut = cut; }
 
     void setSucceed(bool v) { m_succeed = v; }
     void setResponseCode(long code) { m_code = code; }
@@ -85,6 +95,7 @@ class HttpResponse : public Ref {
     std::vector<char> m_data;
     std::vector<char> m_headers;
     std::string m_error;
+    bool m_bodyCut = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/physics/PhysicsBody.h"
 
 #include <chipmunk/chipmunk.h>
+// The body record: the position step below reads the solver's pseudo-velocities before Chipmunk checks them.
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,37 @@ bool finite(float v) {
     return std::isfinite(v);
 }
 
+// Past this (points, points per second) a body has left any screen for good; the engine's floats would
+// soon turn it into infinities.
+constexpr double kRunaway = 1e12;
+
+bool usable(cpVect v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kRunaway && std::fabs(v.y) < kRunaway;
+}
+
+bool usable(cpFloat v) {
+    return std::isfinite(v) && std::fabs(v) < kRunaway;
+}
+
+// Chipmunk's position step aborts the process on a body whose velocity is not finite (a stiff spring on a
+// light body gains energy each step until it is). Such a body is stopped here, before it moves, and its world
+// freezes it after the step.
+void updatePosition(cpBody* body, cpFloat dt) {
+    cpVect v = cpvadd(body->v, body->v_bias);
+    cpFloat w = body->w + body->w_bias;
+    cpVect p = cpvadd(body->p, cpvmult(v, dt));
+    cpFloat a = body->a + w * dt;
+    if (usable(v) && usable(w) && usable(p) && std::isfinite(a)) {
+        cpBodyUpdatePosition(body, dt);
+        return;
+    }
+    body->v = body->v_bias = cpvzero;
+    body->w = body->w_bias = 0;
+    body->f = cpvzero;
+    body->t = 0;
+    static_cast<PhysicsBody*>(cpBodyGetUserData(body))->markRunaway();
+}
+
 }  // namespace
 
 PhysicsBody* PhysicsBody::create() {
@@ -49,6 +82,7 @@ PhysicsBody::PhysicsBody() : m_velocityLimit(kInfinity), m_angularVelocityLimit(
     m_body = cpBodyNew(m_mass, m_moment);
     cpBodySetUserData(m_body, this);
     cpBodySetVelocityUpdateFunc(m_body, updateVelocity);
+    cpBodySetPositionUpdateFunc(m_body, updatePosition);
 }
 
 PhysicsBody::~PhysicsBody() {
@@ -219,14 +253,27 @@ void PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) {
     applyFilter();
     if (m_world) m_world->addShapePieces(shape);
     if (addMassAndMoment) {
+        // Each shape's figures may be finite while their sum is not: such a sum is refused.
         float m = shape->getMass(), i = shape->getMoment();
         if (m > 0 && finite(m)) {
-            m_mass = m_defaultMass ? m : m_mass + m;
-            m_defaultMass = false;
+            float sum = m_defaultMass ? m : float(double(m_mass) + m);
+            if (finite(sum)) {
+                m_mass = sum;
+                m_defaultMass = false;
+            } else {
+                log("PhysicsBody: a shape's mass %g would make the body's mass too large; it keeps %g",
+                    double(m), double(m_mass));
+            }
         }
         if (i > 0 && finite(i)) {
-            m_moment = m_defaultMoment ? i : m_moment + i;
-            m_defaultMoment = false;
+            float sum = m_defaultMoment ? i : float(double(m_moment) + i);
+            if (finite(sum)) {
+                m_moment = sum;
+                m_defaultMoment = false;
+            } else {
+                log("PhysicsBody: a shape's moment %g would make the body's moment too large; it keeps %g",
+                    double(i), double(m_moment));
+            }
         }
         applyMassAndMoment();
     }

@@ -101,6 +101,12 @@ class PhysicsBody : public Ref {
     // The joints that name this body, in a world or not.
     const std::vector<PhysicsJoint*>& getJoints() const { return m_joints; }
 
+    // True once the simulation lost the body (its position or velocity stopped being a finite number): it
+    // is then static where it was, and its node keeps its last place.
+    bool isFrozen() const { return m_frozen; }
+    // Called from the world's step when the body's motion stops being a usable number.
+    void markRunaway() { m_runaway = true; }
+
   private:
     friend class PhysicsWorld;
     friend class PhysicsJoint;
@@ -128,10 +134,17 @@ class PhysicsBody : public Ref {
     bool m_forcePending = false;
     std::vector<RefPtr<PhysicsShape>> m_shapes;
     std::vector<PhysicsJoint*> m_joints;
-    // What the world last wrote to (or read from) the node, to see when something else moved it.
-    Vec2 m_syncedPosition;
-    float m_syncedRotation = 0;
+    // The node's place in the scene (anchor, rotation) when the body last took it or gave it, to see when
+    // something else moved it or one of its ancestors.
     bool m_synced = false;
+    Vec2 m_syncedScenePosition;
+    float m_syncedSceneRotation = 0;
+    bool m_runaway = false, m_frozen = false;
+    // A static body moved by its node goes there over the frame's steps at the speed that takes, so that it
+    // pushes what is in the way; then it stops.
+    bool m_gliding = false;
+    Vec2 m_glideTarget;
+    float m_glideAngle = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include <cmath>
+
 #include "engine/base/Log.h"
 #include "engine/physics/PhysicsBody.h"
 
@@ -18,9 +20,21 @@ std::vector<Vec2> boxCorners(const Size& size, const Vec2& offset) {
     return {offset + Vec2(-w, -h), offset + Vec2(w, -h), offset + Vec2(w, h), offset + Vec2(-w, h)};
 }
 
+// Chipmunk aborts on a negative (or not finite) friction or restitution; such a value counts as 0.
+float material(float value, const char* what) {
+    if (value >= 0 && std::isfinite(value)) return value;
+    log("PhysicsShape: %s %g refused, it must be a number not below 0; 0 is used", what, double(value));
+    return 0;
+}
+
+PhysicsMaterial sane(const PhysicsMaterial& m) {
+    return {std::isfinite(m.density) ? m.density : 0, material(m.restitution, "restitution"),
+            material(m.friction, "friction")};
+}
+
 }  // namespace
 
-PhysicsShape::PhysicsShape(Kind kind, const PhysicsMaterial& material) : m_kind(kind), m_material(material) {}
+PhysicsShape::PhysicsShape(Kind kind, const PhysicsMaterial& material) : m_kind(kind), m_material(sane(material)) {}
 
 PhysicsShape::~PhysicsShape() {
     unbuild();
@@ -104,7 +118,7 @@ PhysicsShape* PhysicsShape::createEdgeSegment(const Vec2& from, const Vec2& to,
 }
 
 void PhysicsShape::setMaterial(const PhysicsMaterial& material) {
-    m_material = material;
+    m_material = sane(material);
     applyMaterial();
 }
 

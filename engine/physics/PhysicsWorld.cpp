@@ -94,7 +94,7 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     m_bodies.push_back(body);
     body->m_synced = false;
     updateMembership(body);
-    pullFromNode(body);
+    pullFromNode(body, 0);
 }
 
 void PhysicsWorld::updateMembership(PhysicsBody* body) {
@@ -179,36 +179,70 @@ void PhysicsWorld::syncConstraints(PhysicsJoint* joint) {
     }
 }
 
-void PhysicsWorld::pullFromNode(PhysicsBody* body) {
+void PhysicsWorld::pullFromNode(PhysicsBody* body, int steps) {
     if (!inScene(body)) return;
     Node* node = body->getNode();
-    bool moved = !body->m_synced || node->getPosition() != body->m_syncedPosition ||
-                 node->getRotation() != body->m_syncedRotation;
+    // The node's place in the scene: a move of any ancestor moves the body too.
+    Vec2 anchor = sceneAnchor(node, m_scene);
+    float nodeDegrees = sceneRotation(node, m_scene);
+    bool moved = !body->m_synced || anchor != body->m_syncedScenePosition ||
+                 nodeDegrees != body->m_syncedSceneRotation;
     if (!moved) return;
-    Vec2 p = sceneAnchor(node, m_scene) + body->m_positionOffset;
-    float degrees = sceneRotation(node, m_scene) + body->m_rotationOffset;
+    body->m_syncedScenePosition = anchor;
+    body->m_syncedSceneRotation = nodeDegrees;
+    Vec2 p = anchor + body->m_positionOffset;
+    float degrees = nodeDegrees + body->m_rotationOffset;
+    bool wasSynced = body->m_synced;
+    body->m_synced = true;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(degrees)) {
         log("PhysicsWorld: a node's position or rotation is not a finite number; its body stays where it "
             "was");
-        body->m_syncedPosition = node->getPosition();
-        body->m_syncedRotation = node->getRotation();
-        body->m_synced = true;
+        return;
+    }
+    cpFloat angle = -degreesToRadians(degrees);
+    if (steps > 0 && wasSynced && !body->m_dynamic && cpSpaceContainsBody(m_space, body->m_body)) {
+        // A static body moved by its node (an action) travels there over this frame's steps, so that the
+        // solver sees its speed and it pushes the dynamic bodies in its way instead of passing through them.
+        cpVect from = cpBodyGetPosition(body->m_body);
+        cpFloat time = steps * cpFloat(kStep);
+        cpBodySetVelocity(body->m_body, cpv((p.x - from.x) / time, (p.y - from.y) / time));
+        cpBodySetAngularVelocity(body->m_body, (angle - cpBodyGetAngle(body->m_body)) / time);
+        body->m_gliding = true;
+        body->m_glideTarget = p;
+        body->m_glideAngle = float(angle);
         return;
     }
     cpBodySetPosition(body->m_body, cpv(p.x, p.y));
-    cpBodySetAngle(body->m_body, -degreesToRadians(degrees));
-    body->m_syncedPosition = node->getPosition();
-    body->m_syncedRotation = node->getRotation();
-    body->m_synced = true;
+    cpBodySetAngle(body->m_body, angle);
 }
 
-void PhysicsWorld::pullFromNodes() {
+void PhysicsWorld::freezeRunaways() {
+    bool frozen = false;
+    for (PhysicsBody* body : m_bodies) {
+        if (!body->m_runaway) continue;
+        body->m_runaway = false;
+        if (body->m_frozen) continue;
+        body->m_frozen = true;
+        frozen = true;
+        Node* node = body->getNode();
+        log("PhysicsWorld: the body of %s ran away (its position or speed is no longer a usable number); it is "
+            "frozen where it was",
+            node && !node->getName().empty() ? node->getName().c_str() : "a node");
+        body->setDynamic(false);
+        body->m_gliding = false;
+    }
+    if (frozen)
+        for (auto& joint : m_joints)
+            syncConstraints(joint.get());
+}
+
+void PhysicsWorld::pullFromNodes(int steps) {
     for (PhysicsBody* body : m_bodies)
         updateMembership(body);
     for (auto& joint : m_joints)
         syncConstraints(joint.get());
     for (PhysicsBody* body : m_bodies) {
-        pullFromNode(body);
+        pullFromNode(body, steps);
         // Sleep and wake requests wait for the first step: a body read from a layout gets its shapes
         // after its attributes, and adding a shape wakes a body. Sleeping is for dynamic bodies only.
         if (body->m_restRequest >= 0 && body->m_dynamic && cpSpaceContainsBody(m_space, body->m_body)) {
@@ -223,8 +257,19 @@ void PhysicsWorld::pullFromNodes() {
 }
 
 void PhysicsWorld::pushToNodes() {
+    // Outer nodes first: a node placed inside a moved parent then lands where its body is.
+    std::vector<std::pair<int, PhysicsBody*>> moving;
     for (PhysicsBody* body : m_bodies) {
         if (!body->m_dynamic || !inScene(body) || cpBodyIsSleeping(body->m_body)) continue;
+        int depth = 0;
+        for (const Node* n = body->getNode(); n && n != m_scene; n = n->getParent())
+            ++depth;
+        moving.emplace_back(depth, body);
+    }
+    std::stable_sort(moving.begin(), moving.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : moving) {
+        PhysicsBody* body = entry.second;
         Node* node = body->getNode();
         Node* parent = node->getParent();
         cpVect p = cpBodyGetPosition(body->m_body);
@@ -237,9 +282,23 @@ void PhysicsWorld::pushToNodes() {
         if (!std::isfinite(local.x) || !std::isfinite(local.y)) continue;
         node->setPosition(local);
         node->setRotation(degrees - sceneRotation(parent, m_scene));
-        body->m_syncedPosition = node->getPosition();
-        body->m_syncedRotation = node->getRotation();
+    }
+    for (auto& entry : moving) {
+        PhysicsBody* body = entry.second;
+        body->m_syncedScenePosition = sceneAnchor(body->getNode(), m_scene);
+        body->m_syncedSceneRotation = sceneRotation(body->getNode(), m_scene);
         body->m_synced = true;
+    }
+}
+
+void PhysicsWorld::endGlides() {
+    for (PhysicsBody* body : m_bodies) {
+        if (!body->m_gliding) continue;
+        body->m_gliding = false;
+        cpBodySetVelocity(body->m_body, cpvzero);
+        cpBodySetAngularVelocity(body->m_body, 0);
+        cpBodySetPosition(body->m_body, cpv(body->m_glideTarget.x, body->m_glideTarget.y));
+        cpBodySetAngle(body->m_body, body->m_glideAngle);
     }
 }
 
@@ -252,10 +311,11 @@ void PhysicsWorld::step(float dt) {
     m_pending = std::max(0.0, m_pending - n * double(kStep));
     if (n > kMaxStepsPerFrame) n = kMaxStepsPerFrame;
     RefPtr<PhysicsWorld> keep(this);
-    pullFromNodes();
+    pullFromNodes(int(n));
     for (long i = 0; i < n; ++i) {
         cpSpaceStep(m_space, kStep);
         ++m_steps;
+        freezeRunaways();
         if (i == 0) {
             // A force given once acts for one step only.
             for (PhysicsBody* body : m_bodies) {
@@ -266,6 +326,7 @@ void PhysicsWorld::step(float dt) {
             }
         }
     }
+    endGlides();
     pushToNodes();
 }
 

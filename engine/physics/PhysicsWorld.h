@@ -65,11 +65,16 @@ class PhysicsWorld : public Ref {
     void removeShapePieces(PhysicsShape* shape);
     void detachScene() { m_scene = nullptr; }
     // Node to body before the steps (with the sleep and wake requests), body to node after them.
-    void pullFromNode(PhysicsBody* body);
+    // `steps`: the steps about to run (0: none, the body jumps to its node's place).
+    void pullFromNode(PhysicsBody* body, int steps);
     void syncConstraints(PhysicsJoint* joint);
     void updateMembership(PhysicsBody* body);
-    void pullFromNodes();
+    void pullFromNodes(int steps);
     void pushToNodes();
+    // Static bodies that travelled to their nodes' places stop there.
+    void endGlides();
+    // Bodies the last step lost (their motion no longer a usable number) become static where they are.
+    void freezeRunaways();
     bool inScene(PhysicsBody* body) const;
 
     Scene* m_scene;

@@ -1,10 +1,10 @@
 #include "engine/ui/WebView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
-#include <stb_image.h>
-
+#include "engine/assets/GifDecoder.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -12,6 +12,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/web/PageRenderer.h"
 #include "engine/web/PageUrl.h"
+#include "engine/web/PictureDecoder.h"
 
 namespace engine {
 namespace ui {
@@ -23,7 +24,13 @@ WebView* WebView::create() {
 namespace {
 // Pictures larger than this (bytes, or pixels on a side) are not shown.
 constexpr size_t kMaxImageBytes = 8 << 20;
-constexpr int kMaxImageSide = 4096;
+constexpr int kMaxImageSide = web::kMaxPictureSide;
+// A layout that takes longer than this is not repeated for each frame's pictures (see postArrivedLayout).
+constexpr double kCheapLayoutSeconds = 0.004;
+constexpr double kMaxPictureWait = 1.0;
+// Decoded pictures of one page, in bytes of RGBA: past it further pictures are left out.
+constexpr size_t kPictureBudget = size_t(64) << 20;
+
 // A touch that moves less than this (points) is a tap.
 constexpr float kTapSlop = 8;
 // Picture requests of one view in flight at once.
@@ -77,6 +84,10 @@ void WebView::startLoad(const std::string& url) {
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
+        // The renderer reads at most this much of a page: the transfer stops one byte past it, so that the
+        // renderer sees (and logs) the cut. A page that goes on for ever, or unpacks to gigabytes, shows its
+        // first megabyte.
+        request->setMaxResponseSize(web::PageLimits().maxHtmlBytes + 1);
         request->setResponseCallback([token, serial, url](HttpClient*, HttpResponse* response) {
             if (auto self = token.lock())
                 (*self)->finishLoad(serial, url, response->isSucceed(), response->getResponseDataString());
@@ -109,6 +120,10 @@ bool WebView::isShownOnScreen() const {
 void WebView::showPage(const std::string& url, const std::string& html) {
     ++m_pageSerial;
     m_images.clear();
+    m_arrived.clear();
+    m_picturesDecoding = 0;
+    m_pictureBytes = 0;
+    m_budgetReported = false;
     m_picturesInFlight = 0;
     m_pictureQueue.clear();
     m_scrollY = 0;
@@ -126,7 +141,9 @@ void WebView::layoutPage() {
     const Size& cs = getContentSize();
     if (cs.width < 1 || cs.height < 1) return;  // laid out once the view has a size
     float width = cs.width;
+    auto start = std::chrono::steady_clock::now();
     m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, cs.height));
+    m_layoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_pageScale = 1;
     if (m_scalesPageToFit && m_page->width > width) m_pageScale = width / m_page->width;
     setScrollY(m_scrollY);
@@ -156,48 +173,122 @@ void WebView::startPictureFetches() {
         auto* request = HttpRequest::create();
         request->setRequestType(HttpRequest::Type::GET);
         request->setUrl(url);
+        request->setMaxResponseSize(kMaxImageBytes);
         request->setResponseCallback([token, serial, url](HttpClient*, HttpResponse* response) {
             if (auto self = token.lock())
                 (*self)->imageArrived(serial, url, response->isSucceed() && response->getResponseCode() < 400,
-                                      *response->getResponseData());
+                                      response->isBodyCut(), *response->getResponseData());
         });
         HttpClient::getInstance()->send(request);
         ++m_picturesInFlight;
     }
 }
 
-void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data) {
+void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, bool cut,
+                           const std::vector<char>& data) {
     if (serial != m_pageSerial || !m_renderer) return;
     --m_picturesInFlight;
-    if (RefPtr<Texture2D> tex = decodePicture(url, ok, data)) {
-        m_images[url] = tex;
-        m_renderer->setImageSize(url, Size(float(tex->getPixelsWide()), float(tex->getPixelsHigh())));
-        layoutPage();
-        fetchImages();  // a new layout can name pictures that were not laid out before
-        return;
+    int maxWidth = 0;
+    if (acceptPicture(url, ok, cut, data, maxWidth)) {
+        // Decoded on the decoder's thread: a large picture takes longer than a frame.
+        ++m_picturesDecoding;
+        std::weak_ptr<WebView*> token = m_token;
+        web::decodePictureAsync(data, maxWidth, [token, serial, url](web::DecodedPicture&& picture) {
+            if (auto self = token.lock()) (*self)->pictureDecoded(serial, url, std::move(picture));
+        });
     }
     startPictureFetches();
 }
 
-RefPtr<Texture2D> WebView::decodePicture(const std::string& url, bool ok, const std::vector<char>& data) {
+void WebView::pictureDecoded(unsigned serial, const std::string& url, web::DecodedPicture&& picture) {
+    if (serial != m_pageSerial) return;
+    --m_picturesDecoding;
+    int w = picture.width, h = picture.height;
+    RefPtr<Texture2D> tex(picture.ok() ? Texture2D::createWithPixels(std::move(picture.rgba), w, h) : nullptr);
+    if (!tex) {
+        log("WebView: picture %s can't be decoded", url.c_str());
+        return;
+    }
+    if (m_arrived.empty()) m_firstArrival = std::chrono::steady_clock::now();
+    m_arrived[url] = {tex, Size(float(picture.naturalWidth), float(picture.naturalHeight))};
+    postArrivedLayout();
+}
+
+void WebView::postArrivedLayout() {
+    // Every picture of a frame waits for one layout in the next: a layout per arrival would lay a big page
+    // out again dozens of times.
+    if (m_layoutPosted) return;
+    m_layoutPosted = true;
+    std::weak_ptr<WebView*> token = m_token;
+    unsigned serial = m_pageSerial;
+    Director::getInstance()->getScheduler()->performFunctionInMainThread([token, serial]() {
+        auto self = token.lock();
+        if (!self) return;
+        WebView* view = *self;
+        view->m_layoutPosted = false;
+        if (serial != view->m_pageSerial || view->m_arrived.empty()) return;
+        // A page whose layout takes more than a few milliseconds of a frame is laid out again only once the
+        // pictures still on their way are in too (or a second after the first of these arrived).
+        bool costly = view->m_layoutSeconds > kCheapLayoutSeconds;
+        bool waiting = view->m_picturesInFlight + int(view->m_pictureQueue.size()) + view->m_picturesDecoding > 0;
+        double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - view->m_firstArrival).count();
+        if (costly && waiting && held < kMaxPictureWait) {
+            view->postArrivedLayout();
+            return;
+        }
+        view->layoutArrivedPictures();
+    });
+}
+
+void WebView::layoutArrivedPictures() {
+    if (m_arrived.empty() || !m_renderer) return;
+    RefPtr<WebView> keep(this);
+    for (auto& [url, entry] : m_arrived) {
+        m_images[url] = entry.first;
+        m_renderer->setImageSize(url, entry.second);
+    }
+    m_arrived.clear();
+    layoutPage();
+    fetchImages();  // a new layout can name pictures that were not laid out before
+}
+
+bool WebView::acceptPicture(const std::string& url, bool ok, bool cut, const std::vector<char>& data,
+                            int& maxWidth) {
     if (!ok || data.empty()) {
         log("WebView: can't load picture %s", url.c_str());
-        return nullptr;
+        return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    int w = 0, h = 0, channels = 0;
+    int w = 0, h = 0;
+    bool known = web::pictureInfo(bytes, data.size(), w, h);
+    GifInfo gif;
+    bool hugeGif = scanGif(bytes, data.size(), gif) && gif.pixels() > kGifPixelBudget;
     // The size is read from the header first, so a small file cannot unpack into a huge picture.
-    if (data.size() > kMaxImageBytes || (stbi_info_from_memory(bytes, int(data.size()), &w, &h, &channels) &&
-                                         (w > kMaxImageSide || h > kMaxImageSide))) {
-        log("WebView: picture %s is too large (%zu bytes, %dx%d), not shown", url.c_str(), data.size(), w, h);
-        return nullptr;
+    if (cut || data.size() > kMaxImageBytes || (known && (w > kMaxImageSide || h > kMaxImageSide)) || hugeGif) {
+        log("WebView: picture %s is too large (%zu bytes%s, %dx%d), not shown", url.c_str(), data.size(),
+            cut ? " and more" : "", w, h);
+        return false;
     }
-    RefPtr<Texture2D> tex(Texture2D::createWithData(bytes, data.size()));
-    if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0) {
+    if (!known) {
         log("WebView: picture %s can't be decoded", url.c_str());
-        return nullptr;
+        return false;
     }
-    return tex;
+    // Kept no wider than the view: a page shows a picture at most that wide (wider ones are scaled down),
+    // and its bytes count against the page's budget from now on.
+    maxWidth = std::max(1, int(std::ceil(getContentSize().width)));
+    int tw = 0, th = 0;
+    web::pictureStoredSize(w, h, maxWidth, tw, th);
+    size_t cost = size_t(tw) * size_t(th) * 4;
+    if (m_pictureBytes + cost > kPictureBudget) {
+        if (!m_budgetReported) {
+            m_budgetReported = true;
+            log("WebView: page %s is over its picture budget of %zu MB; %s and later pictures are not shown",
+                getURL().c_str(), kPictureBudget >> 20, url.c_str());
+        }
+        return false;
+    }
+    m_pictureBytes += cost;
+    return true;
 }
 
 Texture2D* WebView::getPageImage(const std::string& url) const {

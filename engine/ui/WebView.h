@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@ namespace engine {
 class Texture2D;
 namespace web {
 class PageRenderer;
+struct DecodedPicture;
 }
 
 namespace ui {
@@ -84,7 +86,10 @@ class WebView : public Widget {
     // The decoded picture at an absolute address the page uses, or null while it loads or when it failed.
     Texture2D* getPageImage(const std::string& url) const;
     // Pictures of the current page still on their way.
-    int getPendingPictureCount() const { return m_picturesInFlight + int(m_pictureQueue.size()); }
+    // Pictures requested, waiting for a request, being decoded, or decoded and not yet laid out.
+    int getPendingPictureCount() const {
+        return m_picturesInFlight + int(m_pictureQueue.size()) + m_picturesDecoding + int(m_arrived.size());
+    }
     // The point of the page (CSS pixels) under a point of the view (node space, y up).
     Vec2 viewToPage(const Vec2& nodePoint) const;
     // Follows the link under a point of the view; false when there is none.
@@ -100,8 +105,13 @@ class WebView : public Widget {
     void layoutPage();
     void fetchImages();
     void startPictureFetches();
-    static RefPtr<Texture2D> decodePicture(const std::string& url, bool ok, const std::vector<char>& data);
-    void imageArrived(unsigned serial, const std::string& url, bool ok, const std::vector<char>& data);
+    // Whether a picture that arrived may be decoded: an answer, not over the size limits as its header says,
+    // within the page's picture budget (which it then takes). `maxWidth`: the width it is kept at.
+    bool acceptPicture(const std::string& url, bool ok, bool cut, const std::vector<char>& data, int& maxWidth);
+    void imageArrived(unsigned serial, const std::string& url, bool ok, bool cut, const std::vector<char>& data);
+    void pictureDecoded(unsigned serial, const std::string& url, web::DecodedPicture&& picture);
+    void layoutArrivedPictures();
+    void postArrivedLayout();
 
     void startLoad(const std::string& url);
     void finishLoad(unsigned serial, const std::string& url, bool ok, std::string content);
@@ -124,6 +134,16 @@ class WebView : public Widget {
     float m_scrollY = 0, m_pageScale = 1;
     // Pictures by address: a null entry is loading or failed.
     std::map<std::string, RefPtr<Texture2D>> m_images;
+    // Pictures that arrived since the last layout, with their natural sizes: they are laid out together,
+    // once in the next frame, however many arrive in one.
+    std::map<std::string, std::pair<RefPtr<Texture2D>, Size>> m_arrived;
+    bool m_layoutPosted = false;
+    double m_layoutSeconds = 0;  // how long the last layout took
+    std::chrono::steady_clock::time_point m_firstArrival;  // of the pictures waiting for a layout
+    int m_picturesDecoding = 0;
+    // Bytes of the page's decoded pictures, within kPictureBudget.
+    size_t m_pictureBytes = 0;
+    bool m_budgetReported = false;
     bool m_dragging = false;
     float m_dragStartScroll = 0;
     // Lets pending completions find out whether the view still exists.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "engine/base/Log.h"
 
@@ -40,11 +42,22 @@ std::string capHtml(std::string& html, const PageLimits& limits) {
         html.resize(limits.maxHtmlBytes);
         cut = "size";
     }
+    // The parser reads a C string: a NUL byte would end the page there. It shows as U+FFFD, as browsers do.
+    bool nul = false;
+    for (size_t at = html.find('\0'); at != std::string::npos; at = html.find('\0', at)) {
+        html.replace(at, 1, "\xEF\xBF\xBD");
+        nul = true;
+    }
     std::string out;
     out.reserve(html.size());
-    int depth = 0, excess = 0;
+    // The elements open as the parser sees them: a closing tag closes the nearest open element of its name
+    // and those inside it; one that names no open element is ignored by the parser and does not count.
+    std::vector<std::string> open;
+    // Opening tags dropped for depth, by name: their closing tags go too.
+    std::map<std::string, int> dropped;
+    int tables = 0;  // tables open: their layout is exponential in nesting depth
     size_t elements = 0;
-    bool deep = false, many = false;
+    bool deep = false, many = false, nestedTables = false;
     size_t i = 0;
     while (i < html.size()) {
         size_t lt = html.find('<', i);
@@ -79,23 +92,36 @@ std::string capHtml(std::string& html, const PageLimits& limits) {
         bool keep = true;
         if (closing) {
             if (nests) {
-                if (excess > 0) {
-                    --excess;
+                auto d = dropped.find(name);
+                auto found = std::find(open.rbegin(), open.rend(), name);
+                if (d != dropped.end() && d->second > 0) {
+                    --d->second;
                     keep = false;
-                } else if (depth > 0) {
-                    --depth;
+                } else if (found != open.rend()) {
+                    size_t keepCount = size_t(open.rend() - found) - 1;
+                    for (size_t k = keepCount; k < open.size(); ++k)
+                        if (open[k] == "table") --tables;
+                    open.resize(keepCount);
+                } else {
+                    keep = false;  // closes nothing
                 }
             }
         } else {
+            bool table = name == "table";
             if (++elements > limits.maxElements) {
                 many = true;
                 keep = false;
-            } else if (nests && (excess > 0 || depth >= limits.maxDepth)) {
+            } else if (nests && int(open.size()) >= limits.maxDepth) {
                 deep = true;
-                ++excess;
+                ++dropped[name];
+                keep = false;
+            } else if (table && tables >= limits.maxTableDepth) {
+                nestedTables = true;
+                ++dropped[name];
                 keep = false;
             } else if (nests) {
-                ++depth;
+                open.push_back(name);
+                if (table) ++tables;
             }
         }
         if (keep) out.append(html, lt, tagEnd - lt);
@@ -109,8 +135,11 @@ std::string capHtml(std::string& html, const PageLimits& limits) {
         }
     }
     html.swap(out);
-    if (deep) cut += std::string(cut.empty() ? "" : ", ") + "depth";
-    if (many) cut += std::string(cut.empty() ? "" : ", ") + "elements";
+    auto add = [&cut](const char* what) { cut += std::string(cut.empty() ? "" : ", ") + what; };
+    if (nul) add("NUL bytes");
+    if (deep) add("depth");
+    if (nestedTables) add("nested tables");
+    if (many) add("elements");
     return cut;
 }
 

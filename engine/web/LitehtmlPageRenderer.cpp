@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -76,6 +78,43 @@ struct Font {
     unsigned decoration = 0;
     int ascent = 0, descent = 0;
 };
+
+// Line breaking of Chinese text: each ideograph is a word of its own (a line may break between any two),
+// except that closing marks (。，、）」 and the like) never start a line and opening ones (（「 and the like)
+// never end one, as Chinese typesetting wants.
+bool isWide(uint32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool isClosingMark(uint32_t c) {
+    static const uint32_t kMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF01, 0xFF09,
+                                      0xFF3D, 0xFF5D, 0x300D, 0x300F, 0x300B, 0x3009, 0x3011, 0x3015, 0x3017,
+                                      0x3019, 0x301B, 0x201D, 0x2019, 0x30FB, 0x30FC, 0x2026, 0xFF05, 0xFF5E,
+                                      0x3005, 0x309D, 0x309E, 0x30FD, 0x30FE};
+    return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+bool isOpeningMark(uint32_t c) {
+    static const uint32_t kMarks[] = {0xFF08, 0xFF3B, 0xFF5B, 0x300C, 0x300E, 0x300A, 0x3008,
+                                      0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0x201C, 0x2018};
+    return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+// The next UTF-8 character at `p` (advanced past it); malformed bytes count as one character each.
+uint32_t nextCodepoint(const char*& p) {
+    auto b = [&](int i) { return static_cast<unsigned char>(p[i]); };
+    uint32_t c = b(0);
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    for (int i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80) n = 1;
+    if (n == 2) c = ((c & 0x1F) << 6) | (b(1) & 0x3F);
+    if (n == 3) c = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (n == 4) c = ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    p += n;
+    return c;
+}
 
 std::string firstFamily(const char* faceName) {
     std::string s = faceName ? faceName : "";
@@ -179,6 +218,38 @@ class Container : public litehtml::document_container {
         add(std::move(item));
     }
 
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& onWord,
+                    const std::function<void(const litehtml::tchar_t*)>& onSpace) override {
+        std::string word;
+        bool breakAfter = false;  // the word so far may end before the next character
+        auto flush = [&] {
+            if (!word.empty()) onWord(word.c_str());
+            word.clear();
+            breakAfter = false;
+        };
+        for (const char* p = text; p && *p;) {
+            const char* start = p;
+            uint32_t c = nextCodepoint(p);
+            std::string ch(start, p);
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                flush();
+                onSpace(ch.c_str());
+                continue;
+            }
+            if (isClosingMark(c)) {
+                word += ch;  // stays on the line of what it closes
+                breakAfter = true;
+                continue;
+            }
+            bool wide = isWide(c);
+            if (breakAfter || (wide && !word.empty() && !isOpeningMark(c) && !lastOpening(word))) flush();
+            if (isOpeningMark(c) && !word.empty() && !lastOpening(word)) flush();
+            word += ch;
+            breakAfter = wide && !isOpeningMark(c);
+        }
+        flush();
+    }
+
     int pt_to_px(int pt) const override { return int(std::lround(pt * 96.0 / 72.0)); }
     int get_default_font_size() const override { return 16; }
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
@@ -252,23 +323,19 @@ class Container : public litehtml::document_container {
                   bg.repeat == litehtml::background_repeat_repeat_x;
         bool ry = bg.repeat == litehtml::background_repeat_repeat ||
                   bg.repeat == litehtml::background_repeat_repeat_y;
-        // Tiles start left of and above the painting area so that it is covered whole.
+        // Tiles start left of and above the painting area so that it is covered whole; the drawing repeats
+        // them over what is on the screen (a small tile on a long page would be millions of items).
         if (rx) x0 -= std::ceil((x0 - clip.x) / w) * w;
         if (ry) y0 -= std::ceil((y0 - clip.y) / h) * h;
-        int tiles = 0;
-        for (float y = y0; y < clip.bottom() && tiles < 256; y += h) {
-            for (float x = x0; x < clip.right() && tiles < 256; x += w, ++tiles) {
-                PageItem item;
-                item.kind = PageItem::Kind::IMAGE;
-                item.url = url;
-                item.box = PageRect{x, y, w, h};
-                item.clip = clip;
-                item.color = Color4B(255, 255, 255, 255);
-                add(std::move(item));
-                if (!rx) break;
-            }
-            if (!ry) break;
-        }
+        PageItem item;
+        item.kind = PageItem::Kind::IMAGE;
+        item.url = url;
+        item.box = PageRect{x0, y0, w, h};
+        item.clip = clip;
+        item.repeatX = rx;
+        item.repeatY = ry;
+        item.color = Color4B(255, 255, 255, 255);
+        add(std::move(item));
     }
 
     void draw_borders(litehtml::uint_ptr, const litehtml::borders& b, const litehtml::position& p,
@@ -352,6 +419,16 @@ class Container : public litehtml::document_container {
     }
 
   private:
+    // Whether a word ends with an opening mark (which keeps the next character with it).
+    static bool lastOpening(const std::string& word) {
+        size_t i = word.size();
+        while (i > 0 && (static_cast<unsigned char>(word[i - 1]) & 0xC0) == 0x80)
+            --i;
+        if (i == 0) return false;
+        const char* p = word.c_str() + i - 1;
+        return isOpeningMark(nextCodepoint(p));
+    }
+
     const Font& font(litehtml::uint_ptr h) const {
         static const Font kNone;
         return h >= 1 && h <= m_fonts.size() ? m_fonts[h - 1] : kNone;

@@ -44,9 +44,11 @@ struct PageItem {
     bool bold = false;
     bool underline = false;
     bool lineThrough = false;
-    // IMAGE: absolute address; `clip` bounds what of it shows (a background's painting area).
+    // IMAGE: absolute address; `clip` bounds what of it shows (a background's painting area). A repeated
+    // background is one item: `box` is one tile, repeated across and/or down over all of `clip`.
     std::string url;
     PageRect clip;
+    bool repeatX = false, repeatY = false;
 };
 
 struct PageLink {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -87,6 +88,7 @@ void LayoutDump::registerExtra(const std::string& typeName, ExtraWriter writer) 
 }
 
 rapidjson::Value LayoutDump::number(float value) {
+    if (!std::isfinite(value)) return rapidjson::Value();
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf - 1, value);
     *res.ptr = '\0';
@@ -94,6 +96,23 @@ rapidjson::Value LayoutDump::number(float value) {
     if (d == double(int64_t(d)) && std::abs(d) < 1e15) return rapidjson::Value(int64_t(d));
     return rapidjson::Value(d);
 }
+
+namespace {
+
+// JSON has no infinities or NaN, and the writer stops at the first one: such a value is written as null.
+void nullNonFinite(rapidjson::Value& v) {
+    if (v.IsDouble()) {
+        if (!std::isfinite(v.GetDouble())) v.SetNull();
+    } else if (v.IsArray()) {
+        for (auto& item : v.GetArray())
+            nullNonFinite(item);
+    } else if (v.IsObject()) {
+        for (auto& member : v.GetObject())
+            nullNonFinite(member.value);
+    }
+}
+
+}  // namespace
 
 void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document& out) {
     using rapidjson::Value;
@@ -151,6 +170,7 @@ void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document
                   physicsJoints(
                       root, [&b](const engine::Ref* r) { return b.idOf(r); }, a),
                   a);
+    nullNonFinite(out);
 }
 
 std::string LayoutDump::dump(engine::Ref* root, KelReader* reader, bool pretty) {

@@ -117,8 +117,9 @@ engine::Ref* KelReader::parsePhysicsBody(engine::Ref* parent, const XMLElement* 
         } else if (is(name, "rest")) {
             body->setResting(boolValue(a));
         } else if (is(name, "tag")) {
+            // Only positive tags name anything: a joint without "tagA" (tag 0) means its parent's body.
             body->setTag(intValue(a));
-            recordTag(body->getTag(), body);
+            if (body->getTag() > 0) recordTag(body->getTag(), body);
         } else if (is(name, "linearDamping")) {
             body->setLinearDamping(number(a));
         } else if (is(name, "angularDamping")) {

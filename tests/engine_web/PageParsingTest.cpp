@@ -82,13 +82,38 @@ TEST(PageRenderer, RecordsRoundedBoxesListsAndBackgroundTiles) {
     EXPECT_EQ(frames[0]->lineWidth, 2);
     EXPECT_EQ(frames[0]->color, engine::Color4B(0x44, 0x55, 0x66, 255));
     EXPECT_EQ(frames[0]->box.width, 280);
-    // Three tiles cover the 50-pixel-wide box, each shown within it.
+    // One item repeats its 20-pixel tile over the 50-pixel-wide box (the drawing shows three tiles in it).
     auto tiles = page.itemsOf(PageItem::Kind::IMAGE);
-    ASSERT_EQ(tiles.size(), 3u);
-    EXPECT_EQ(tiles[2]->box.x, 40);
-    EXPECT_EQ(tiles[2]->clip.width, 50);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->box.x, 0);
+    EXPECT_EQ(tiles[0]->box.width, 20);
+    EXPECT_TRUE(tiles[0]->repeatX);
+    EXPECT_TRUE(tiles[0]->repeatY);
+    EXPECT_EQ(tiles[0]->clip.width, 50);
     EXPECT_EQ(page.images, std::vector<std::string>{"http://host/dir/t.png"});
     // Numbered list items count.
     EXPECT_NE(page.findText("1."), nullptr);
     EXPECT_NE(page.findText("2."), nullptr);
+}
+
+TEST(PageRenderer, ChineseClosingMarksNeverStartALine) {
+    auto renderer = PageRenderer::create();
+    renderer->setPage("<body style='margin:0'><p style='width:97px; margin:0'>"
+                      "这是一段中文文字，用来测试换行。标点符号不应出现在行首，（括号）也一样。English words too.</p>",
+                      "http://host/page.html");
+    PageModel page = renderer->layout(300, 200);
+    auto runs = page.itemsOf(PageItem::Kind::TEXT);
+    ASSERT_GT(runs.size(), 3u);  // several lines
+    std::string all;
+    for (const PageItem* run : runs) {
+        all += run->text;
+        for (const char* mark : {"，", "。", "）"})
+            EXPECT_NE(run->text.rfind(mark, 0), 0u) << "a line starts with " << mark << ": " << run->text;
+        const std::string open = "（";
+        EXPECT_FALSE(run->text.size() >= open.size() &&
+                     run->text.compare(run->text.size() - open.size(), open.size(), open) == 0)
+            << "a line ends with an opening mark: " << run->text;
+        EXPECT_LE(run->box.right(), 97.5f) << run->text;
+    }
+    EXPECT_NE(all.find("English"), std::string::npos);
 }

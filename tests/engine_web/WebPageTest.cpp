@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
@@ -349,3 +350,90 @@ TEST_F(WebPageTest, HostilePagesAreCappedAndLogged) {
 }
 
 }  // namespace
+
+TEST_F(WebPageTest, NestedTablesAndStrayClosingTagsAreCutBeforeLayout) {
+    // Table layout takes time exponential in nesting depth; stray closing tags close nothing for the parser.
+    std::string tables, stray;
+    for (int i = 0; i < 128; ++i)
+        tables += "<table><tr><td>";
+    tables += "cell";
+    for (int i = 0; i < 19000; ++i)
+        stray += "<div></b>";
+    stray += "end";
+    peer.route("GET", "/tables.html", html(tables));
+    peer.route("GET", "/stray.html", html(stray));
+    peer.route("GET", "/nul.html", html(std::string("<p>before\0after</p>", 19)));
+
+    WebView* web = open("/tables.html");
+    EXPECT_TRUE(web->getPage()->capped);
+    EXPECT_NE(web->getPage()->findText("cell"), nullptr);
+    EXPECT_TRUE(logged("/tables.html cut to the renderer's limits (nested tables)"));
+
+    web->loadURL(peer.url() + "/stray.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    EXPECT_NE(web->getPage()->findText("end"), nullptr);
+    EXPECT_TRUE(logged("/stray.html cut to the renderer's limits (depth)"));
+
+    // A NUL byte does not end the page.
+    web->loadURL(peer.url() + "/nul.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    const web::PageItem* text = web->getPage()->findText("after");
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->text.find("before\xEF\xBF\xBD" "after"), std::string::npos);
+}
+
+TEST_F(WebPageTest, PicturesAreKeptAtTheViewsWidthWithinThePagesBudget) {
+    // 400 x 4096 pictures take 6.25 MB each: ten fit the 64 MB budget of a page, the rest are left out.
+    test::Reply tall(200, pngOf(400, 4096, Color4B(0, 255, 0, 255)));
+    tall.contentType = "image/png";
+    test::Reply wide(200, pngOf(1600, 100, Color4B(255, 0, 0, 255)));
+    wide.contentType = "image/png";
+    // A GIF picture shows its first frame: 1 x 1 blue.
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+                                 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+    test::Reply gifReply(200, std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+    gifReply.contentType = "image/gif";
+    std::string page = "<body style='margin:0'><img src='wide.png'><img src='dot.gif' width=50 height=50>";
+    for (int i = 0; i < 16; ++i) {
+        peer.route("GET", "/pics/tall" + std::to_string(i) + ".png", tall);
+        page += "<img src='tall" + std::to_string(i) + ".png'>";
+    }
+    peer.route("GET", "/pics/wide.png", wide);
+    peer.route("GET", "/pics/dot.gif", gifReply);
+    peer.route("GET", "/pics/index.html", html(page));
+
+    WebView* web = open("/pics/index.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return web->getPendingPictureCount() == 0; }, std::chrono::seconds(30)));
+    Texture2D* wideTex = web->getPageImage(peer.url() + "/pics/wide.png");
+    ASSERT_NE(wideTex, nullptr);
+    EXPECT_EQ(wideTex->getPixelsWide(), 400);  // kept at the view's width ...
+    EXPECT_EQ(wideTex->getPixelsHigh(), 25);
+    EXPECT_EQ(web->getPage()->width, 1600);  // ... and laid out at its own
+    Texture2D* dot = web->getPageImage(peer.url() + "/pics/dot.gif");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->getPixel(0, 0), Color4B(0, 0, 255, 255));
+    int shown = 0;
+    for (int i = 0; i < 16; ++i)
+        shown += web->getPageImage(peer.url() + "/pics/tall" + std::to_string(i) + ".png") != nullptr;
+    EXPECT_EQ(shown, 10);
+    EXPECT_TRUE(logged("WebView: page " + peer.url() + "/pics/index.html is over its picture budget of 64 MB"));
+    OffscreenTarget t;
+    t.render();
+}
+
+TEST_F(WebPageTest, ASmallBackgroundTileCoversALongPage) {
+    // An 8 x 8 tile behind a page 20000 pixels high is one item, drawn wherever the view is scrolled.
+    test::Reply tile(200, pngOf(8, 8, Color4B(0, 0, 255, 255)));
+    tile.contentType = "image/png";
+    peer.route("GET", "/bg/t.png", tile);
+    peer.route("GET", "/bg/index.html",
+               html("<body style='margin:0; background:url(t.png)'><div style='height:20000px'>x</div>"));
+    WebView* web = open("/bg/index.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return web->getPendingPictureCount() == 0; }));
+    EXPECT_EQ(web->getPage()->itemsOf(web::PageItem::Kind::IMAGE).size(), 1u);
+    web->setScrollY(15000);
+    OffscreenTarget t;
+    t.render();
+    EXPECT_EQ(pixelAt(t, worldOf(web, 200, 15150)), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(pixelAt(t, worldOf(web, 390, 15290)), Color4B(0, 0, 255, 255));
+}

@@ -135,6 +135,8 @@ const std::vector<Exception>& sanctionedExceptions() {
          "scene-graph listeners are served in the running scene's drawing order"},
         {"engine/scene/Node.cpp", "engine/physics/PhysicsBody.h", "a node owns its physics body"},
         {"engine/scene/Scene.cpp", "engine/physics/PhysicsWorld.h", "a physics scene owns its world"},
+        {"engine/assets/Texture2D.cpp", "engine/render/ImageIds.h",
+         "a texture names its pixels for renderer backends that keep uploaded copies"},
     };
     return list;
 }

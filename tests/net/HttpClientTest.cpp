@@ -215,3 +215,50 @@ TEST_F(HttpClientTest, HttpsVerifiesTheCertificate) {
     EXPECT_EQ(trusted.code, 200) << trusted.error;
     EXPECT_EQ(trusted.body, "tls");
 }
+
+TEST_F(HttpClientTest, AMaximumBodySizeStopsTheTransferCountingDecodedBytes) {
+    test::LobbyPeer peer;
+    // Text that the server compresses on the way (the client accepts gzip): 32 MB unpacked from a few
+    // kilobytes on the wire; and a picture of 16 MB sent as it is.
+    test::Reply bomb(200, std::string(32 << 20, '0'));
+    bomb.contentType = "text/html";
+    peer.route("GET", "/bomb.html", bomb);
+    test::Reply big(200, std::string(16 << 20, '\0'));
+    big.contentType = "image/png";
+    peer.route("GET", "/big.png", big);
+    peer.route("GET", "/small", test::Reply{200, "small"});
+    struct Case {
+        const char* path;
+        size_t limit;
+        size_t expected;
+        bool cut;
+    } cases[] = {
+        {"/bomb.html", 1 << 20, 1 << 20, true},
+        {"/big.png", 8 << 20, 8 << 20, true},
+        {"/small", 5, 5, false},  // exactly the limit is not over it
+        {"/small", 0, 5, false},  // no limit
+    };
+    for (const Case& c : cases) {
+        bool done = false, cut = false, succeed = false;
+        long code = 0;
+        size_t size = 0;
+        auto request = engine::adopt(new HttpRequest());
+        request->setUrl(peer.url() + c.path);
+        request->setMaxResponseSize(c.limit);
+        request->setResponseCallback([&](HttpClient*, HttpResponse* response) {
+            done = true;
+            succeed = response->isSucceed();
+            code = response->getResponseCode();
+            cut = response->isBodyCut();
+            size = response->getResponseData()->size();
+        });
+        HttpClient::getInstance()->send(request.get());
+        ASSERT_TRUE(test::pumpUntil([&] { return done; }, std::chrono::seconds(20))) << c.path;
+        EXPECT_TRUE(succeed) << c.path;
+        EXPECT_EQ(code, 200) << c.path;
+        EXPECT_EQ(cut, c.cut) << c.path;
+        EXPECT_EQ(size, c.expected) << c.path;
+        EXPECT_EQ(loggedContaining("HttpClient: the answer of " + peer.url() + c.path + " is over"), c.cut)
+            << c.path;
+    }
+}

@@ -174,3 +174,31 @@ TEST_F(PhysicsTest, KelviewShowsChipsSettlingInTheirTray) {
     }
     EXPECT_EQ(chips, 5);
 }
+
+TEST_F(PhysicsTest, KelviewWritesNumbersThatAreNotFiniteAsNull) {
+    int code = -1;
+    rapidjson::Document doc;
+    doc.Parse(runTool("dump '" + std::string(KEL_TEST_FIXTURES) + "/hostile/infinite-dump.kel'", &code).c_str());
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(doc.HasParseError());
+    EXPECT_TRUE(doc["root"]["x"].IsNull());
+    EXPECT_TRUE(doc["root"]["scaleX"].IsNull());
+    EXPECT_EQ(doc["root"]["y"].GetFloat(), 0.f);
+    // Output that cannot be written fails the command instead of leaving a cut-off document.
+    if (std::filesystem::exists("/dev/full")) {
+        std::string command = std::string("'") + KELVIEW + "' dump '" + KEL_TEST_FIXTURES +
+                              "/hostile/infinite-dump.kel' >/dev/full 2>/dev/null";
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    }
+}
+
+TEST_F(PhysicsTest, KelviewLintsLayoutsChipmunkWouldRefuse) {
+    for (const char* name : {"negative-friction.kel", "mass-overflow.kel", "stiff-spring.kel"}) {
+        int code = -1;
+        runTool("lint '" + std::string(KEL_TEST_FIXTURES) + "/hostile/" + name + "'", &code);
+        EXPECT_TRUE(code == 0 || code == 1) << name << " ended with " << code;
+        runTool("dump '" + std::string(KEL_TEST_FIXTURES) + "/hostile/" + name + "' --at 30", &code);
+        EXPECT_EQ(code, 0) << name;
+    }
+}

@@ -104,8 +104,17 @@ int main(int argc, char** argv) {
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 2);
-    doc.Accept(writer);
+    // A document the writer could not finish, or output that did not reach its file, fails the command:
+    // callers must not take cut-off JSON for a dump.
+    if (!doc.Accept(writer)) {
+        std::fprintf(stderr, "kelview: can't write the dump of %s as JSON\n", file.c_str());
+        return 1;
+    }
     std::fwrite(buffer.GetString(), 1, buffer.GetSize(), stdout);
     std::fputc('\n', stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kelview: can't write the dump of %s\n", file.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -99,7 +99,9 @@ void WebView::recordDraw(DrawRecorder& r, const DrawState& state) {
 
     for (const web::PageItem& item : page->items) {
         web::PageRect shown;
-        if (!intersect(item.box, visible, shown) && item.kind != web::PageItem::Kind::TEXT) continue;
+        bool repeated = item.repeatX || item.repeatY;
+        if (!intersect(repeated ? item.clip : item.box, visible, shown) && item.kind != web::PageItem::Kind::TEXT)
+            continue;
         switch (item.kind) {
             case web::PageItem::Kind::FILL: {
                 std::vector<Vec2> q = item.radius > 0
@@ -129,12 +131,35 @@ void WebView::recordDraw(DrawRecorder& r, const DrawState& state) {
             }
             case web::PageItem::Kind::IMAGE: {
                 Texture2D* tex = view->getPageImage(item.url);
-                web::PageRect part;
-                if (!tex || !intersect(item.box, item.clip, part)) break;
+                if (!tex || item.box.width <= 0 || item.box.height <= 0) break;
                 float tw = float(tex->getPixelsWide()), th = float(tex->getPixelsHigh());
-                std::vector<Vec2> q = quadOf(part.x, part.y, part.width, part.height);
-                r.drawTexturedNodePolygon(q.data(), 4, pm, tex, boxToImage(item.box, tw, th),
-                                          PixelRect{0, 0, int(tw), int(th)}, tinted(item.color, color.a));
+                // The tiles of a repeated background that meet the visible part of its painting area (at most
+                // kMaxTiles a frame: a one-pixel tile would otherwise cost a quad per pixel).
+                constexpr long kMaxTiles = 16384;
+                web::PageRect area;
+                if (!intersect(item.clip, visible, area)) break;
+                long i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+                if (item.repeatX) {
+                    i0 = long(std::floor((area.x - item.box.x) / item.box.width));
+                    i1 = long(std::ceil((area.right() - item.box.x) / item.box.width)) - 1;
+                }
+                if (item.repeatY) {
+                    j0 = long(std::floor((area.y - item.box.y) / item.box.height));
+                    j1 = long(std::ceil((area.bottom() - item.box.y) / item.box.height)) - 1;
+                }
+                long drawn = 0;
+                for (long j = j0; j <= j1 && drawn < kMaxTiles; ++j) {
+                    for (long i = i0; i <= i1 && drawn < kMaxTiles; ++i, ++drawn) {
+                        web::PageRect tile{item.box.x + float(i) * item.box.width,
+                                           item.box.y + float(j) * item.box.height, item.box.width,
+                                           item.box.height};
+                        web::PageRect part;
+                        if (!intersect(tile, item.clip, part)) continue;
+                        std::vector<Vec2> q = quadOf(part.x, part.y, part.width, part.height);
+                        r.drawTexturedNodePolygon(q.data(), 4, pm, tex, boxToImage(tile, tw, th),
+                                                  PixelRect{0, 0, int(tw), int(th)}, tinted(item.color, color.a));
+                    }
+                }
                 break;
             }
             case web::PageItem::Kind::TEXT: {
@@ -152,7 +177,7 @@ void WebView::recordDraw(DrawRecorder& r, const DrawState& state) {
                         if (img.width <= 0 || img.height <= 0) continue;
                         web::PageRect dest{item.box.x + g.x + shift + img.left / kk,
                                            item.baseline - img.top / kk, img.width / kk, img.height / kk};
-                        ImageView iv{img.rgba.data(), img.width, img.height, img.width * 4};
+                        ImageView iv = img.view();
                         AffineTransform map = boxToImage(dest, float(img.width), float(img.height));
                         std::vector<Vec2> q = quadOf(dest.x, dest.y, dest.width, dest.height);
                         RasterVertex v[4];
