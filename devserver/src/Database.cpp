@@ -76,6 +76,7 @@ CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id, id);
 CREATE TABLE IF NOT EXISTS escrows(table_key TEXT NOT NULL, seat INTEGER NOT NULL, user_id INTEGER NOT NULL,
   amount INTEGER NOT NULL CHECK(amount >= 0), PRIMARY KEY(table_key, seat));
 CREATE INDEX IF NOT EXISTS escrows_user ON escrows(user_id);
+CREATE TABLE IF NOT EXISTS table_leases(name TEXT PRIMARY KEY, holder INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS activity_log(user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
   day INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, rewarded INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(user_id, activity_id, day));
@@ -603,9 +604,29 @@ std::string seatText(int userId, const std::string& tableKey, int seat) {
 
 }  // namespace
 
+int64_t Database::takeTableLease() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN IMMEDIATE");
+    exec("INSERT INTO table_leases(name, holder) VALUES('tables', 0) ON CONFLICT(name) DO NOTHING");
+    exec("UPDATE table_leases SET holder=holder+1 WHERE name='tables'");
+    Stmt q(db_, "SELECT holder FROM table_leases WHERE name='tables'");
+    lease_ = q.step() ? q.i(0) : 0;
+    exec("COMMIT");
+    return lease_;
+}
+
+bool Database::leaseHeld(const char* what) {
+    if (lease_ == 0) return true;
+    Stmt q(db_, "SELECT holder FROM table_leases WHERE name='tables'");
+    if (q.step() && q.i(0) == lease_) return true;
+    Log::line(std::string("database: ") + what + " refused (the tables' lease " + std::to_string(lease_) +
+              " has passed to another process)");
+    return false;
+}
+
 bool Database::moveToEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (amount < 0) return false;
+    if (amount < 0 || !leaseHeld("buy-in")) return false;
     exec("BEGIN");
     Stmt take(db_, "UPDATE users SET score=score-? WHERE id=? AND score>=?");
     if (!take.bind(amount).bind(userId).bind(amount).run() || !changedOne()) {
@@ -629,7 +650,7 @@ bool Database::moveToEscrow(int userId, const std::string& tableKey, int seat, i
 
 bool Database::moveFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount, bool release) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (amount < 0) return false;
+    if (amount < 0 || !leaseHeld("cash-out")) return false;
     exec("BEGIN");
     Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
     bool ok = take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() && changedOne();
@@ -653,6 +674,7 @@ bool Database::moveFromEscrow(int userId, const std::string& tableKey, int seat,
 
 bool Database::takeFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!leaseHeld("tip")) return false;
     Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
     if (amount < 0 || !take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() ||
         !changedOne()) {
@@ -666,6 +688,7 @@ bool Database::takeFromEscrow(int userId, const std::string& tableKey, int seat,
 bool Database::settleHand(const std::string& tableKey, const std::string& zoneName,
                           const std::vector<SeatResult>& rows, int64_t fromHouse) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!leaseHeld("hand result")) return false;
     exec("BEGIN");
     auto refuse = [&](const std::string& why) {
         exec("ROLLBACK");

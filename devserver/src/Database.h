@@ -121,6 +121,11 @@ class Database {
     int64_t totalEscrow();
     // Escrows left by a process that stopped without standing its players up go back to the accounts.
     int recoverEscrows();
+    // The tables' lease: a process that runs tables takes it at start, with a number one higher than the last
+    // holder's, and from then on every escrow move checks that the number is still the newest, so a process
+    // that another has replaced on the same database can move no chip. 0 until taken (no check).
+    int64_t takeTableLease();
+    int64_t tableLease() const { return lease_; }
     void addTickets(int id, int64_t n);
     void addRunAway(int id);
 
@@ -181,7 +186,10 @@ class Database {
   private:
     bool exec(const char* sql);
     bool changedOne();
+    // False (logged) when another process has taken the tables' lease since this one did.
+    bool leaseHeld(const char* what);
     sqlite3* db_ = nullptr;
+    int64_t lease_ = 0;
     std::recursive_mutex mutex_;
     std::string error_;
 };

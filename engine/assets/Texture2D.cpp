@@ -6,6 +6,7 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -43,8 +44,25 @@ Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int
     return t;
 }
 
+bool Texture2D::pngChunksFit(const unsigned char* data, size_t length) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data || length < 8 || std::memcmp(data, kPng, 8) != 0) return true;
+    size_t i = 8;
+    while (i + 8 <= length) {
+        size_t n = (size_t(data[i]) << 24) | (size_t(data[i + 1]) << 16) | (size_t(data[i + 2]) << 8) | data[i + 3];
+        if (n > length - i - 8 || length - i - 8 - n < 4) return false;  // the data and its CRC
+        if (std::memcmp(data + i + 4, "IEND", 4) == 0) return true;
+        i += 12 + n;
+    }
+    return true;  // the decoder stops where the bytes do
+}
+
 bool Texture2D::initWithData(const unsigned char* data, size_t length) {
     if (!data || length == 0 || length > size_t(INT32_MAX)) return false;
+    if (!pngChunksFit(data, length)) {
+        log("Texture2D: a PNG whose chunks run past its end (%zu bytes) is not decoded", length);
+        return false;
+    }
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(data, int(length), &w, &h, &channels, 4);
     if (!pixels) return false;

@@ -23,6 +23,10 @@ class Texture2D : public Ref {
     static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     bool initWithData(const unsigned char* data, size_t length);
+    // False for a PNG whose chunks run past the end of its bytes: stb_image sizes its buffer from a chunk's
+    // declared length before reading it (a 70-byte file declaring a 1 GB chunk allocated 1 GB). True for
+    // anything else.
+    static bool pngChunksFit(const unsigned char* data, size_t length);
     bool initWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     int getPixelsWide() const { return m_width; }

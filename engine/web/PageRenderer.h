@@ -14,7 +14,7 @@ namespace web {
 struct PageLimits {
     size_t maxHtmlBytes = 1 << 20;  // the rest of the page is dropped
     int maxDepth = 128;             // elements nested deeper are dropped (their text stays)
-    int maxTableDepth = 8;          // tables inside this many tables are dropped (their text stays)
+    int maxTableDepth = 4;          // tables inside this many tables are dropped (their text stays)
     size_t maxElements = 20000;     // tags after that many are dropped
     size_t maxItems = 40000;        // drawing items recorded
     size_t maxImages = 64;          // pictures a page may use

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/assets/GifDecoder.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 
@@ -99,7 +100,8 @@ bool pictureInfo(const unsigned char* data, size_t length, int& width, int& heig
         return gif.frames > 0;
     }
     int channels = 0;
-    return stbi_info_from_memory(data, int(length), &width, &height, &channels) != 0 && width > 0 && height > 0;
+    return Texture2D::pngChunksFit(data, length) && stbi_info_from_memory(data, int(length), &width, &height, &channels) != 0 &&
+           width > 0 && height > 0;
 }
 
 void pictureStoredSize(int w, int h, int maxWidth, int& storedWidth, int& storedHeight) {

@@ -20,7 +20,7 @@ struct DecodedPicture {
 constexpr int kMaxPictureSide = 4096;
 
 // What a picture's header says, read without decoding: its format is one the pages show (PNG, JPEG, GIF)
-// and its natural size.
+// and its natural size. A PNG whose chunks run past its end is refused here.
 bool pictureInfo(const unsigned char* data, size_t length, int& width, int& height);
 
 // The size a picture of natural size w x h is kept at: no wider than `maxWidth`, the height in proportion.

@@ -19,7 +19,17 @@ def literals(patterns):
 
 
 def quote(s):
-    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+    # libFuzzer reads printable ASCII; other bytes (the UTF-8 of Chinese marks) are written as \xHH.
+    out = ""
+    for b in s.encode("utf-8"):
+        c = chr(b)
+        if c in '\\"':
+            out += "\\" + c
+        elif 32 <= b < 127:
+            out += c
+        else:
+            out += "\\x%02X" % b
+    return '"' + out + '"'
 
 
 def write(path, header, entries):

@@ -141,8 +141,8 @@ void ZoneFriendController::postCreateRoom() {
 
 void ZoneFriendController::onInviteClicked(const FriendRoom& room) {
     std::string name = kNodes.property(m_reader, "weixin_gamename");
-    std::string url =
-        inviteAddress(kNodes.property(m_reader, "weixin_gameurl"), KelDirector::getInstance()->getHttpBaseUrl());
+    std::string url = inviteAddress(kNodes.property(m_reader, "weixin_gameurl"),
+                                    KelDirector::getInstance()->getHttpBaseUrl());
     std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%s",
                                             name.c_str(), url.c_str(), std::to_string(room.id).c_str());
     engine::log("onInviteClicked text == %s", text.c_str());

@@ -346,9 +346,14 @@ TEST(GameProperty, ThreeClientsAndBotsKeepTheTableRightForTwentyHands) {
     EXPECT_TRUE(played) << countMatches(server.log(), over) << " hands";
     for (int i = 0; i < clients; ++i) {
         EXPECT_EQ(trouble[size_t(i)], "") << i;
-        // Taps that came a moment late fail and set the exit status; the game must end all the same.
+        // Taps that came a moment late fail and set the exit status; the game must end all the same, and
+        // in a sanitizer build without a report.
         EXPECT_NE(games[size_t(i)]->quit(), -1) << i;
+        const std::string errors = readFile(dir.path() + "/client" + std::to_string(i) + ".log.stderr");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors.substr(0, 4000);
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors.substr(0, 4000);
     }
+    EXPECT_EQ(server.log().find("Sanitizer"), std::string::npos);
     int standups = 0;
     for (const std::string& record : records) {
         CheckCounts counts = checkSession(record);

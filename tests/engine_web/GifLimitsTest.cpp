@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/assets/GifDecoder.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/scene/GifSprite.h"
@@ -131,4 +132,25 @@ TEST_F(GifLimits, BrokenStructuresEndTheScan) {
         EXPECT_LE(image.frames.size(), info.frames) << cut;
         EXPECT_TRUE(!decoded || scanned) << cut;
     }
+}
+
+TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
+    // 70 bytes declaring a chunk of about 1 GB: the decoder would size its buffer from that first.
+    auto bytes = fixture("png-chunk-past-the-end.png");
+    ASSERT_EQ(bytes.size(), 70u);
+    long before = peakKilobytes();
+    EXPECT_FALSE(Texture2D::pngChunksFit(bytes.data(), bytes.size()));
+    EXPECT_EQ(Texture2D::createWithData(bytes.data(), bytes.size()), nullptr);
+    EXPECT_TRUE(loggedContaining("Texture2D: a PNG whose chunks run past its end (70 bytes) is not decoded"));
+    int w = 0, h = 0;
+    EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
+    EXPECT_FALSE(web::decodePicture(bytes.data(), bytes.size(), 400).ok());
+    EXPECT_LT(peakKilobytes() - before, 64 * 1024);
+    // A whole PNG passes, and decodes.
+    const unsigned char red[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0,
+                                 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89, 0, 0, 0, 0x0D, 'I', 'D',
+                                 'A', 'T', 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0, 0x05, 0x00, 0x01, 0xFF,
+                                 0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    EXPECT_TRUE(Texture2D::pngChunksFit(red, sizeof red));
+    EXPECT_TRUE(web::decodePicture(red, sizeof red, 400).ok());
 }

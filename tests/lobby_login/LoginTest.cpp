@@ -114,7 +114,8 @@ TEST_F(Login, ASavedGuestTheServerRefusesIsOfferedANewGuest) {
         peer.clearRequests();
         settings()->setStringForKey("login_guest_username", "gone-guest");
         peer.route("POST", "/rest/UserService/login_guest", [refusal](const test::RecordedRequest& r) {
-            return r.form.at("username").empty() ? test::Reply(200, logintest::kUser) : test::Reply(refusal, "");
+            return r.form.at("username").empty() ? test::Reply(200, logintest::kUser)
+                                                 : test::Reply(refusal, "");
         });
         showLogin();
         tap("guestBtn");

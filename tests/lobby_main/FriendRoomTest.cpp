@@ -80,7 +80,8 @@ TEST(InviteAddress, ThePathOfTheLayoutsLinkOnTheLobbyInUse) {
         {"http://127.0.0.1:8080/invite", "", "http://127.0.0.1:8080/invite"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ZoneFriendController::inviteAddress(c.layout, c.base), c.address) << c.layout << " " << c.base;
+        EXPECT_EQ(ZoneFriendController::inviteAddress(c.layout, c.base), c.address)
+            << c.layout << " " << c.base;
 }
 
 TEST_F(FriendRoomTest, CreateTwiceQuicklySendsOneRequestThenRefreshes) {

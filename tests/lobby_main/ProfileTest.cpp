@@ -351,9 +351,8 @@ TEST_F(ProfileTest, BindsFromTheServerDisableTheirButtonsAndPhoneOpensTheBindDia
 }
 
 TEST_F(ProfileTest, TheNextAccountsBindButtonsShowOnlyItsOwnBindings) {
-    fn::FunctionFactory::getInstance()->addFunction("weixin", [](std::string arg) {
-        return std::string(arg == "checkInstalled" ? "true" : "");
-    });
+    fn::FunctionFactory::getInstance()->addFunction(
+        "weixin", [](std::string arg) { return std::string(arg == "checkInstalled" ? "true" : ""); });
     peer.route("GET", "/rest/UserService/binders", {200, R"([{"type":9,"openid":"138"},{"type":8}])"});
     Node* root = open();
     ASSERT_TRUE(test::pumpUntil([&] { return !get<ui::Widget>("phone")->isEnabled(); }));

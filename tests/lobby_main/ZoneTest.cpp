@@ -86,9 +86,10 @@ TEST_F(ZoneTest, ItemShowsTheZonesPicturesAndFigures) {
 TEST_F(ZoneTest, AnyZoneIdTheServerSendsFindsItsPicturesInTheLayout) {
     // A layout that also carries pictures for zone 23, found before the packed one.
     const std::string packed = FileUtils::getInstance()->getStringFromFile("layout/zone_item.kel");
-    const std::string list = "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
-                             "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
-                             "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
+    const std::string list =
+        "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
+        "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
+        "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
     const size_t at = packed.find("<List name=\"zone1\">");
     ASSERT_NE(at, std::string::npos);
     FileUtils::getInstance()->createDirectory(dir + "layouts/layout");
@@ -116,7 +117,9 @@ TEST_F(ZoneTest, ChipLimitsLetThroughOrNameTheWayToGo) {
                  {1, 5000, nullptr},
                  {1, 5001, "抱歉!您的筹码数不符合本场次要求,请选择更高场次!"},
                  {1, 99, "抱歉!您的筹码数不符合本场次要求,请选择更低场次!"}};
-    peer.route("GET", "/rest/GameService/zone_address", {500, ""});
+    // The look-up stays unanswered while a case is checked: an answer in the checked frame would end the
+    // connecting state the check looks for.
+    peer.route("GET", "/rest/GameService/zone_address", {500, "", 5000});
     for (const Case& c : cases) {
         kel::KelManager::getInstance()->getUser()->score = c.chips;
         show("layout/zone.kel");
