@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/GameClasses.h"
+
 #include "app/DesktopPlatformSide.h"
 #include "app/DesktopShopFeatures.h"
 
@@ -15,7 +17,9 @@
 
 const char* const AppDelegate::kFirstLayout = "layout/loading.kel";
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() {
+    registerGameClasses();
+}
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::initGLContextAttrs() {

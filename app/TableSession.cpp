@@ -15,7 +15,9 @@
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
 #include "table/PlayerInfo.h"
+#include "table/TableEntry.h"
 #include "table/TableNodes.h"
+#include "table/TableSocket.h"
 
 namespace {
 
@@ -151,13 +153,13 @@ TableRecorder::TableRecorder(const std::string& path) : m_out(path, std::ios::tr
     }
     if (auto* scheduler = engine::Director::getInstance()->getScheduler())
         scheduler->schedule([this](float dt) { m_time += double(dt); }, this, 0.0f, false, kClockKey);
-    kel::KelDirector::getInstance()->setFrameTap(
+    table::TableSocket::setFrameTap(
         [this](bool outbound, const std::string& text) { write(outbound ? "out" : "in", text); });
 }
 
 TableRecorder::~TableRecorder() {
     if (!m_ok) return;
-    kel::KelDirector::getInstance()->setFrameTap(nullptr);
+    table::TableSocket::setFrameTap(nullptr);
     if (auto* scheduler = engine::Director::getInstance()->getScheduler())
         scheduler->unschedule(kClockKey, this);
 }
@@ -252,19 +254,11 @@ bool TableReplay::stage() {
         if (f.dir == "user") applyUser(f.text);
     static kel::Zone zone;
     zone.id = 1;
-    auto* scene = dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-    m_table = layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-                    : nullptr;
+    // No server: the session's frames are fed straight to the table, and what it sends goes nowhere.
+    engine::Scene* scene = nullptr;
+    m_table = table::openTable(&zone, 1, "", &scene);
     if (!m_table) return false;
     m_scene = scene;
-    // No server: the session's frames are fed straight to the table, and what it sends goes nowhere.
-    m_table->onInitData(&zone, 1, "");
-    auto* director = engine::Director::getInstance();
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
     return true;
 }
 

@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     int width = 1024, height = 768;
     bool headless = false;
     std::string resources, writable, script, logFile, record;
+    // The environment's KELPOKER_SERVER is the default of --server.
+    const char* serverDefault = std::getenv("KELPOKER_SERVER");
+    std::string server = serverDefault ? serverDefault : "";
     bool watch = false;
     engine::RenderBackend backend = engine::RenderBackend::Software;
     for (int i = 1; i < argc; ++i) {
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
         } else if (a == "--renderer" && more) {
             if (!engine::parseRenderBackend(argv[++i], backend)) return usage();
         } else if (a == "--server" && more) {
-            ::setenv("KELPOKER_SERVER", argv[++i], 1);
+            server = argv[++i];
         } else {
             return usage();
         }
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     if (recorder && !recorder->ok()) return 2;
     engine::OffscreenTarget::setDefaultBackend(backend);
     AppDelegate app;
+    app.setServerAddress(server);
 
     // The driver: start-up frames with a fixed step, then the script's commands (or standard input's).
     auto drive = [&]() -> int {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameClasses.h"
 #include "bench/SilentAudio.h"
 #include "data/KelManager.h"
 #include "engine/audio/AudioEngine.h"
@@ -15,6 +16,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 
 namespace tablebench {
 
@@ -78,6 +80,7 @@ struct Stage {
     kel::Zone zone;
 
     Stage() {
+        registerGameClasses();
         auto* d = engine::Director::getInstance();
         d->reset();
         d->setView(new engine::View(engine::Size(1024, 768)));
@@ -90,15 +93,8 @@ struct Stage {
         user->id = 501;
         user->realName = "我";
         zone.id = 1;
-        auto* scene =
-            dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-        engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-        table = layer
-                    ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-                    : nullptr;
+        table = table::openTable(&zone, 1, "");  // no server: frames are fed straight to the table
         if (!table) return;
-        table->onInitData(&zone, 1, "");  // no server: frames are fed straight to the table
-        d->runWithScene(scene);
         d->mainLoop(1.0f / 60);
         feed(snapshot());
     }

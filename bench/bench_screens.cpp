@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/GameClasses.h"
 #include "bench/GrowthCounts.h"
 #include "bench/SilentAudio.h"
 #include "data/KelManager.h"
@@ -87,6 +88,7 @@ void settle() {
 
 static void BM_ThousandScreenChanges(benchmark::State& state) {
     const std::string dir = "/tmp/bench_screens-" + std::to_string(::getpid()) + "/";
+    registerGameClasses();
     for (auto _ : state) {
         auto* d = engine::Director::getInstance();
         d->reset();

@@ -36,17 +36,23 @@ int Register(ClassInfo* info);
         return &Cls::ms_classinfo;                          \
     }
 
-// In the class's .cpp, at namespace scope: defines the descriptor and the factory and registers the
-// class under `Name` while the program starts.
-//
-// Static libraries drop object files that nothing references, and with them these registrations; the
-// programs therefore link the libraries that hold controllers as whole archives (kel_link_program in
-// framework/CMakeLists.txt).
+// In the class's .cpp, at namespace scope: defines the descriptor and the factory of a class that layouts
+// name as `Name`. The class is registered by its module's registration function (registerLobbyClasses,
+// registerTableClasses), which the application calls at start-up: a static library drops object files
+// that nothing references, so registrations from static initialisers would depend on how a program is
+// linked.
+#define KEL_DEFINE_CLASS_AS(Cls, Name)                            \
+    ::kel::ClassInfo Cls::ms_classinfo(Name, &Cls::createObject); \
+    ::kel::KelComponent* Cls::createObject() {                    \
+        return new Cls();                                         \
+    }
+
+#define KEL_DEFINE_CLASS(Cls) KEL_DEFINE_CLASS_AS(Cls, #Cls)
+
+// Defines and registers while the program starts: only for classes in a program's own source files (test
+// probes), never in a library.
 #define KEL_REGISTER_CLASS_AS(Cls, Name)                                                         \
-    ::kel::ClassInfo Cls::ms_classinfo(Name, &Cls::createObject);                                \
-    ::kel::KelComponent* Cls::createObject() {                                                   \
-        return new Cls();                                                                        \
-    }                                                                                            \
+    KEL_DEFINE_CLASS_AS(Cls, Name)                                                               \
     namespace {                                                                                  \
     const int KEL_CONCAT(kelClassRegistration_, __LINE__) = ::kel::Register(&Cls::ms_classinfo); \
     }

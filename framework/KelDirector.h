@@ -123,12 +123,6 @@ class KelDirector : public engine::Ref
     // The caller owns it: it closes and deletes it.
     engine::WebSocket* initWebsocket(const std::string& url, WebSocketCallback::StateCallback stateCallback,
                                      WebSocketCallback::MessageCallback messageCallback);
-    // Sees every WebSocket frame: each one received (before it is parsed) and each one sent through
-    // sendFrame. One tap at a time (session recording); an empty function removes it.
-    using FrameTap = std::function<void(bool outbound, const std::string& text)>;
-    void setFrameTap(FrameTap tap) { frameTap = std::move(tap); }
-    // Sends a text frame on `ws` when it is open, through the tap.
-    void sendFrame(engine::WebSocket* ws, const std::string& text);
 
     // engine::WebSocket::Delegate
     void onOpen(engine::WebSocket* ws) override;
@@ -157,7 +151,6 @@ class KelDirector : public engine::Ref
     std::vector<engine::Downloader::TaskPtr> liveDownloads;
     std::map<unsigned long, const void*> downloadOwners;  // by task id, for downloads with an owner
     std::map<engine::WebSocket*, std::unique_ptr<WebSocketCallback>> socketCallbacks;
-    FrameTap frameTap;
     std::map<int, StatusCallback> httpStatusCallbacks;
     std::shared_ptr<engine::Downloader> downloader;
     std::map<unsigned long, FileCallback> fileCallbacks;  // by task id, until the task ends

@@ -376,12 +376,6 @@ engine::WebSocket* KelDirector::initWebsocket(const std::string& url,
     return ws;
 }
 
-void KelDirector::sendFrame(engine::WebSocket* ws, const std::string& text) {
-    if (!ws || ws->getReadyState() != engine::WebSocket::State::OPEN) return;
-    if (frameTap) frameTap(true, text);
-    ws->send(text);
-}
-
 void KelDirector::deliverState(engine::WebSocket* ws, int state) {
     auto it = socketCallbacks.find(ws);
     if (it == socketCallbacks.end() || !it->second->stateCallback) return;
@@ -406,7 +400,6 @@ void KelDirector::onMessage(engine::WebSocket* ws, const engine::WebSocket::Data
     WebSocketCallback::StateCallback state = it->second->stateCallback;
     WebSocketCallback::MessageCallback message = it->second->messageCallback;
     const std::string text(data.bytes, data.len);
-    if (frameTap) frameTap(false, text);
     engine::log("%s", text.c_str());
     rapidjson::Document document;
     if (!JsonUtil::parse(document, text.c_str(), text.size())) {

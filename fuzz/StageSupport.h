@@ -22,11 +22,20 @@
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
+#include "lobby/LobbyClasses.h"
+#include "table/TableClasses.h"
 
 namespace fuzz {
 
+// The controllers the game's layouts name, as the application registers them.
+inline void registerScreens() {
+    kel::registerLobbyClasses();
+    table::registerTableClasses();
+}
+
 inline void initStage() {
     quietLog();
+    registerScreens();
     // The bridge prints the names it is asked for on standard output; libFuzzer reports on standard error.
     if (!std::getenv("KEL_FUZZ_LOG") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     auto* files = engine::FileUtils::getInstance();

@@ -19,9 +19,14 @@
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/LobbyClasses.h"
+#include "table/TableClasses.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietLog();
+    // Layouts name the game's controllers ("Component").
+    kel::registerLobbyClasses();
+    table::registerTableClasses();
     // Web views and remote images fetch their addresses: send every request to a closed local port,
     // so that no input reaches the network or waits on a name lookup.
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})

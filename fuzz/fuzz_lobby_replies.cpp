@@ -20,6 +20,7 @@
 
 #include "StageSupport.h"
 #include "data/KelManager.h"
+#include "engine/core/Application.h"
 #include "engine/net/HttpClient.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (port <= 0) __builtin_trap();
     std::thread([] { server.listen_after_bind(); }).detach();
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
-    setenv("KELPOKER_SERVER", url.c_str(), 1);  // the loading screen takes the lobby address from it
+    static engine::Application app;  // the loading screen takes the lobby address from it
+    app.setServerAddress(url);
     kel::KelDirector::getInstance()->setHttpBaseUrl(url);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initStage();
@@ -38,15 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zone = kel::Zone();
     zone.id = 1;
 
-    auto* scene = dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-    auto* found =
-        layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-              : nullptr;
+    auto* found = table::openTable(
+        &zone, zone.id, "ws://127.0.0.1:" + std::to_string(fuzz::silentPort()) + "/GameTolvSocketBean/1");
     if (!found) __builtin_trap();  // the staged table itself is broken
-    found->onInitData(&zone, zone.id,
-                      "ws://127.0.0.1:" + std::to_string(fuzz::silentPort()) + "/GameTolvSocketBean/1");
-    engine::Director::getInstance()->runWithScene(scene);
     fuzz::frames(2);
     engine::WeakPtr<table::GameNormalController> controller(found);
 

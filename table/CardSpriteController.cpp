@@ -10,7 +10,7 @@
 
 namespace table {
 
-KEL_REGISTER_CLASS(CardSpriteController)
+KEL_DEFINE_CLASS(CardSpriteController)
 
 namespace {
 using kel::NodeKind;

@@ -18,7 +18,7 @@
 
 namespace table {
 
-KEL_REGISTER_CLASS(ChatController)
+KEL_DEFINE_CLASS(ChatController)
 
 namespace {
 using kel::NodeKind;

@@ -18,8 +18,8 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
 #include "table/TableAddress.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
@@ -27,7 +27,7 @@
 
 namespace table {
 
-KEL_REGISTER_CLASS(GameNormalController)
+KEL_DEFINE_CLASS(GameNormalController)
 
 namespace {
 const char* const kButtons[] = {"menu",
@@ -326,22 +326,22 @@ void GameNormalController::onInitWebSocket(int) {
     std::string url = tableSocketAddress(room->address, token);
     installHandlers();
     engine::WeakPtr<GameNormalController> weak(this);
-    webSocket.reset(kel::KelDirector::getInstance()->initWebsocket(
-        url,
-        [weak](int state, engine::WebSocket*) {
+    webSocket.reset(new TableSocket(
+        [weak](int state) {
             if (auto* self = weak.get()) self->onStateChanged(state);
         },
-        [weak](rapidjson::Document& doc) {
+        [weak](const rapidjson::Document& doc, const std::string& text) {
             auto* self = weak.get();
             if (!self || self->exiting) return;
-            self->onMessage(doc);
+            self->onMessage(doc, text);
         }));
+    webSocket->open(url);
 }
 
-void GameNormalController::onMessage(const rapidjson::Document& doc) {
+void GameNormalController::onMessage(const rapidjson::Document& doc, const std::string& text) {
     if (exiting) return;
     engine::RefPtr<GameNormalController> keep(this);  // a handler may leave the table
-    receiver.receive(doc);
+    receiver.receive(doc, text);
 }
 
 void GameNormalController::onStateChanged(int state) {
@@ -355,7 +355,7 @@ void GameNormalController::onPing(int id) {
 }
 
 void GameNormalController::send(const std::string& text) {
-    kel::KelDirector::getInstance()->sendFrame(webSocket.get(), text);
+    if (webSocket) webSocket->send(text);
 }
 
 void GameNormalController::showServerException() {

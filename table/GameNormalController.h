@@ -11,10 +11,12 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/base/WeakPtr.h"
+#include "engine/scene/Node.h"
 #include "framework/KelController.h"
 #include "table/PlayerInfo.h"
 #include "table/RoomState.h"
 #include "table/TableReceiver.h"
+#include "table/TableSocket.h"
 
 namespace engine {
 class Action;
@@ -110,9 +112,9 @@ class GameNormalController : public kel::KelController {
     int getHandSerial() const { return handSerial; }
     const std::vector<engine::Vec2>& getChairPositions() const { return chairPositions; }
 
-    // One parsed inbound frame, as the socket's message callback hands it over (also for staging a table
-    // without a server).
-    void onMessage(const rapidjson::Document& doc);
+    // One parsed inbound frame, as the table's socket hands it over with the text it was read from (also
+    // for staging a table without a server, with no text: nothing is logged of the frame then).
+    void onMessage(const rapidjson::Document& doc, const std::string& text = std::string());
 
     // Frames sent go through here (the socket when open); tests of the frame may watch them.
     void send(const std::string& text);
@@ -175,7 +177,7 @@ class GameNormalController : public kel::KelController {
     int receiveTimeout = 20;
     int pingCounter = 0;
     bool exceptionShown = false;
-    std::unique_ptr<engine::WebSocket> webSocket;
+    std::unique_ptr<TableSocket> webSocket;
     std::vector<std::string> tabNames = {"waitTab", "actionTab", "raiseTab", "sitTab"};
     engine::WeakPtr<engine::Sprite> menuDialog;
     // What the raise list shows: the offers (amount, all-in) and their items, in order.

@@ -11,7 +11,7 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "table/GameNormalController.h"
 #include "table/PlayerSpriteController.h"
 #include "table/TableKeys.h"

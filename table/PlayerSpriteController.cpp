@@ -13,7 +13,7 @@
 
 namespace table {
 
-KEL_REGISTER_CLASS(PlayerSpriteController)
+KEL_DEFINE_CLASS(PlayerSpriteController)
 
 namespace {
 using kel::NodeKind;

@@ -26,14 +26,13 @@ void TableReceiver::clear() {
     m_ack = nullptr;
 }
 
-void TableReceiver::receive(const rapidjson::Document& message) {
+void TableReceiver::receive(const rapidjson::Document& message, const std::string& text) {
     const char* typeKey = tableKey(KEY_TYPE);
     const int type = kel::JsonUtil::getInt(message, typeKey);
     if (type != MSG_PING) {
         if (m_logging) {
             if (type >= 0 && type < kMessageTypeCount) engine::log(kTypeLine, messageTypeName(type));
-            engine::log("result1==%s", kel::JsonUtil::docToString(message).c_str());
-            engine::log("result2=={%s}", dumpFields(message).c_str());
+            if (!text.empty()) engine::log("result1==%s", text.c_str());
         }
         if (type >= 0 && type < kMessageTypeCount && m_handlers[type]) {
             // A handler may clear the receiver (leaving the table); keep the one running alive.

@@ -9,9 +9,11 @@
 
 namespace table {
 
-// The receiving steps for every parsed inbound frame: log it (type line and diagnostic dump), dispatch
-// by type to the handler set for it, then acknowledge with "recv" every type above 0. "ping" is only
-// acknowledged. The owner keeps the receiver and clears it before its handlers' targets go.
+// The receiving steps for every parsed inbound frame: log it (the type line, then "result1==" with the
+// text the frame was read from, when given: the frame's one log line, never written again from the
+// parsed document), dispatch by type to the handler set for it, then acknowledge with "recv" every type
+// above 0. "ping" is neither logged nor dispatched, only acknowledged. The owner keeps the receiver and
+// clears it before its handlers' targets go.
 class TableReceiver {
   public:
     using Handler = std::function<void(const rapidjson::Value& message)>;
@@ -27,10 +29,10 @@ class TableReceiver {
     // Whether frames are logged (the type line and the dump); on by default.
     void setLogging(bool enabled) { m_logging = enabled; }
 
-    void receive(const rapidjson::Document& message);
+    void receive(const rapidjson::Document& message, const std::string& text = std::string());
 
-    // The body of the "result2=={%s}" line: "key:value, " for each integer or string member of keys 0
-    // to 99 in key order, and for key 7 the type's name after its number.
+    // A readable form of a frame for diagnostics: "key:value, " for each integer or string member of keys
+    // 0 to 99 in key order, and for key 7 the type's name after its number.
     static std::string dumpFields(const rapidjson::Value& message);
 
   private:

@@ -53,10 +53,16 @@ class Application {
     static const std::vector<std::string>& getOpenedURLs();
     static void clearOpenedURLs();
 
+    // The server address the program was started with (`kelpoker --server URL`), "" when none: a setting
+    // the screens read from the application object, in place of the address their layouts name.
+    void setServerAddress(const std::string& url) { m_serverAddress = url; }
+    const std::string& getServerAddress() const { return m_serverAddress; }
+
   private:
     bool launch();
     bool m_launched = false;
     bool m_launchOk = false;
+    std::string m_serverAddress;
 };
 
 }  // namespace engine

@@ -114,10 +114,22 @@ void nullNonFinite(rapidjson::Value& v) {
 
 }  // namespace
 
-void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document& out) {
-    using rapidjson::Value;
+namespace {
+void registerExtrasOnce() {
     static const bool extrasRegistered = (registerLayoutDumpExtras(), registerPhysicsDumpExtras(), true);
     (void)extrasRegistered;
+}
+}  // namespace
+
+bool LayoutDump::describes(const std::string& typeName) {
+    registerExtrasOnce();
+    auto it = extraWriters().find(typeName);
+    return typeName != "*" && it != extraWriters().end() && !it->second.empty();
+}
+
+void LayoutDump::build(engine::Ref* root, KelReader* reader, rapidjson::Document& out) {
+    using rapidjson::Value;
+    registerExtrasOnce();
     out.SetObject();
     auto& a = out.GetAllocator();
     Builder b{a, {}, 0};

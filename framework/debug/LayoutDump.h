@@ -29,6 +29,8 @@ class LayoutDump {
     // Several writers may be registered for one type; they run in registration order. Writers under "*"
     // run for every node, after those of its type.
     static void registerExtra(const std::string& typeName, ExtraWriter writer);
+    // Whether a writer of its own (not only the "*" ones) describes nodes of `typeName`.
+    static bool describes(const std::string& typeName);
 
     // The document for `root` (what the reader returned; may be null) and `reader`'s tables.
     static std::string dump(engine::Ref* root, KelReader* reader, bool pretty = true);

@@ -184,6 +184,20 @@ void writeMenuItemLabel(const engine::MenuItemLabel* item, Value& e, Alloc& a) {
         e.AddMember("labelType", Value(), a);
 }
 
+// The pictures of an image item ("normalTexture", "selectedTexture", "disabledTexture"; null when none) and
+// its state.
+void writeMenuItemSprite(const engine::MenuItemSprite* item, Value& e, Alloc& a) {
+    auto picture = [&](const engine::Node* image) {
+        auto* sprite = dynamic_cast<const engine::Sprite*>(image);
+        return sprite ? str(shownName(sprite->getSpriteFrame(), sprite->getTexture()), a) : Value();
+    };
+    e.AddMember("normalTexture", picture(item->getNormalImage()), a);
+    e.AddMember("selectedTexture", picture(item->getSelectedImage()), a);
+    e.AddMember("disabledTexture", picture(item->getDisabledImage()), a);
+    e.AddMember("enabled", item->isEnabled(), a);
+    e.AddMember("selected", item->isSelected(), a);
+}
+
 void writeToggle(const engine::MenuItemToggle* t, Value& e, Alloc& a) {
     e.AddMember("subItems", unsigned(t->getSubItems().size()), a);
     Value types(rapidjson::kArrayType);
@@ -431,6 +445,8 @@ void registerLayoutDumpExtras() {
     add<engine::Label>("Label", writeLabel);
     for (const char* type : {"MenuItemLabel", "MenuItemFont", "MenuItemAtlasFont"})
         add<engine::MenuItemLabel>(type, writeMenuItemLabel);
+    for (const char* type : {"MenuItemSprite", "MenuItemImage"})
+        add<engine::MenuItemSprite>(type, writeMenuItemSprite);
     add<engine::MenuItemToggle>("MenuItemToggle", writeToggle);
     add<engine::LayerGradient>("LayerGradient", writeGradient);
     add<engine::ParticleSystem>("ParticleSystemQuad", writeParticles);

@@ -4,6 +4,7 @@
 
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/net/HttpClient.h"
@@ -17,7 +18,7 @@
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoadingController)
+KEL_DEFINE_CLASS(LoadingController)
 
 namespace {
 const KelNodeNeeds kNodes("LoadingController", "",
@@ -51,7 +52,9 @@ void LoadingController::enterStage() {
         KelDirector::getInstance()->replaceScene("layout/loading.kel", "", 0);
         return;
     }
-    KelDirector::getInstance()->setHttpBaseUrl(lobbyAddress(property("releaseUrl")));
+    const engine::Application* app = engine::Application::getInstance();
+    KelDirector::getInstance()->setHttpBaseUrl(
+        lobbyAddress(property("releaseUrl"), app ? app->getServerAddress() : std::string()));
     startLoading();
 
     // An expired login on any later request sends the player back to the login screen.
@@ -59,12 +62,11 @@ void LoadingController::enterStage() {
         403, [](int) { KelDirector::getInstance()->replaceScene("layout/login.kel", "", 0.5f); });
 }
 
-std::string LoadingController::lobbyAddress(const std::string& releaseUrl) {
-    const char* server = std::getenv("KELPOKER_SERVER");
-    if (!server || !*server) return releaseUrl;
+std::string LoadingController::lobbyAddress(const std::string& releaseUrl, const std::string& server) {
+    if (server.empty()) return releaseUrl;
     std::string address = server;
     if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-        engine::log("LoadingController: KELPOKER_SERVER %s is no http address, using %s", server,
+        engine::log("LoadingController: server %s is no http address, using %s", server.c_str(),
                     releaseUrl.c_str());
         return releaseUrl;
     }

@@ -40,9 +40,9 @@ class LoadingController : public KelController {
     // The frame became `frame` pixels: the view takes it, refit() runs, and when the design size changed
     // the running scene (dialogs and all) lays itself out again for it (KelReader::relayoutTree).
     static void followFrame(const engine::Size& frame);
-    // The lobby address to use: "KELPOKER_SERVER" from the environment when it holds an http(s)
-    // address (the launcher of `make run` and `kelpoker --server` set it), else the layout's value.
-    static std::string lobbyAddress(const std::string& releaseUrl);
+    // The lobby address to use: `server` (the application's server address, `kelpoker --server`) when it
+    // is an http(s) address, else the layout's value.
+    static std::string lobbyAddress(const std::string& releaseUrl, const std::string& server);
 };
 
 }  // namespace kel

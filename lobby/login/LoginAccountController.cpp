@@ -6,14 +6,14 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
 #include "lobby/login/LoginFields.h"
 #include "lobby/login/LoginRequests.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoginAccountController)
+KEL_DEFINE_CLASS(LoginAccountController)
 
 namespace {
 const KelNodeNeeds kNodes("LoginAccountController", "",

@@ -9,14 +9,14 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
 #include "lobby/login/LoginRequests.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoginController)
+KEL_DEFINE_CLASS(LoginController)
 
 namespace {
 // The second word tells the platform side what the authorisation is for.

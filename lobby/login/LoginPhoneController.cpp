@@ -11,14 +11,14 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
 #include "lobby/login/LoginFields.h"
 #include "lobby/login/LoginRequests.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(LoginPhoneController)
+KEL_DEFINE_CLASS(LoginPhoneController)
 
 namespace {
 constexpr const char* kClockKey = "clock";

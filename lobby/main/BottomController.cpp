@@ -15,11 +15,11 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(BottomController)
+KEL_DEFINE_CLASS(BottomController)
 
 namespace {
 const KelNodeNeeds kNodes("BottomController", "",

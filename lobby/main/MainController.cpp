@@ -17,15 +17,15 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
+#include "lobby/common/LobbyList.h"
 #include "lobby/user/Logout.h"
 #include "lobby/zone/ZoneFriendController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(MainController)
+KEL_DEFINE_CLASS(MainController)
 
 namespace {
 const KelNodeNeeds kNodes("MainController", "",

@@ -1,10 +1,10 @@
 #include "lobby/main/NoticeController.h"
 
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(NoticeController)
+KEL_DEFINE_CLASS(NoticeController)
 
 void NoticeController::enterStage() {
     KelController::enterStage();

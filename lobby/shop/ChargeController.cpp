@@ -9,13 +9,13 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/shop/ItemList.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ChargeController)
+KEL_DEFINE_CLASS(ChargeController)
 
 namespace {
 const KelNodeNeeds kNodes("ChargeController", "",

@@ -5,7 +5,7 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 
 #include "data/Records.h"
 #include "framework/KelController.h"
-#include "lobby/shop/ScreenFunctions.h"
+#include "lobby/common/ScreenFunctions.h"
 
 namespace engine {
 namespace ui {

@@ -11,12 +11,12 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/shop/ItemList.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ZoneMatchController)
+KEL_DEFINE_CLASS(ZoneMatchController)
 
 namespace {
 const KelNodeNeeds kNodes("ZoneMatchController", "",

@@ -4,11 +4,11 @@
 #include "engine/ui/WebView.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(BrowserController)
+KEL_DEFINE_CLASS(BrowserController)
 
 namespace {
 const KelNodeNeeds kNodes("BrowserController", "",

@@ -10,11 +10,11 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(DailyGiftController)
+KEL_DEFINE_CLASS(DailyGiftController)
 
 namespace {
 const KelNodeNeeds kNodes("DailyGiftController", "",

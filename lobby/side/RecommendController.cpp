@@ -9,13 +9,13 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/shop/ItemList.h"
 #include "lobby/side/App.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(RecommendController)
+KEL_DEFINE_CLASS(RecommendController)
 
 namespace {
 const KelNodeNeeds kNodes("RecommendController", "", {{"listView", NodeKind::ListView}});

@@ -16,15 +16,15 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 #include "lobby/user/Logout.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(UserController)
+KEL_DEFINE_CLASS(UserController)
 
 namespace {
 const KelNodeNeeds kNodes("UserController", "",

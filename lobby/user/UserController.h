@@ -6,7 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "framework/KelController.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 
 namespace engine {
 class Label;

@@ -8,11 +8,11 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ZoneController)
+KEL_DEFINE_CLASS(ZoneController)
 
 namespace {
 const KelNodeNeeds kNodes("ZoneController", "",

@@ -9,13 +9,13 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
-#include "lobby/main/LobbyList.h"
-#include "table/ZoneItemController.h"
+#include "lobby/common/LobbyList.h"
+#include "lobby/common/MessageController.h"
+#include "lobby/zone/ZoneItemController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ZoneFriendController)
+KEL_DEFINE_CLASS(ZoneFriendController)
 
 namespace {
 const KelNodeNeeds kNodes("ZoneFriendController", "",

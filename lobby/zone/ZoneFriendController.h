@@ -5,7 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "framework/KelController.h"
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 #include "lobby/zone/FriendRoom.h"
 
 namespace engine {

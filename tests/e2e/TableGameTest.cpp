@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 
 using kel::KelManager;
 
@@ -76,13 +77,9 @@ TEST_F(TableGame, AGuestSitsPlaysSeveralHandsWithBotsTipsAndLeaves) {
     ASSERT_TRUE(zone && !zone->address.empty());
 
     // Entered as the zone entry enters a table.
-    auto* scene = dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    ASSERT_NE(scene, nullptr);
-    auto* table = dynamic_cast<table::GameNormalController*>(
-        scene->getChildByName("visibleLayer")->getComponent("GameNormalController"));
+    engine::Scene* scene = nullptr;
+    auto* table = table::openTable(zone, zone->id, zone->address, &scene);
     ASSERT_NE(table, nullptr);
-    table->onInitData(zone, zone->id, zone->address);
-    engine::Director::getInstance()->runWithScene(scene);
     ASSERT_TRUE(test::pumpUntil([&] { return table->getPlayers().size() >= 4; }, std::chrono::seconds(10)));
 
     // Not seated: the sit tab is offered; a tap takes a seat.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "GameProcess.h"
@@ -214,9 +215,18 @@ TEST_F(GameE2E, TwoPlayersInAFriendRoomSeeEachOthersActionsAndChat) {
     t2.join();
     EXPECT_EQ(a.rfind("ok", 0), 0u) << a;
     EXPECT_EQ(b.rfind("ok", 0), 0u) << b;
-    auto betBy = [](long long id) { return "player_id:" + std::to_string(id) + ", type:3, type:beted"; };
-    EXPECT_NE(first.log().find(betBy(secondId)), std::string::npos);
-    EXPECT_NE(second.log().find(betBy(firstId)), std::string::npos);
+    // A "beted" frame (type 3) naming the other player (key 2), as its one log line shows it.
+    auto sawBetBy = [](const std::string& log, long long id) {
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("result1==") != std::string::npos &&
+                std::regex_search(line, std::regex(R"("7":3[,}])")) &&
+                std::regex_search(line, std::regex("\"2\":" + std::to_string(id) + "[,}]")))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(sawBetBy(first.log(), secondId));
+    EXPECT_TRUE(sawBetBy(second.log(), firstId));
     EXPECT_NE(second.log().find("msgFrom==" + std::to_string(firstId)), std::string::npos);
     EXPECT_TRUE(exitedWith(first.quit(), 0));
     EXPECT_TRUE(exitedWith(second.quit(), 0));

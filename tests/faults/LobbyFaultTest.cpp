@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "engine/net/HttpClient.h"
 #include "lobby_main/LobbyFixture.h"
 
@@ -31,8 +32,9 @@ const Fault kFaults[] = {
 
 class LobbyFault : public lobbytest::LobbyFixture, public ::testing::WithParamInterface<int> {
   protected:
+    // The loading screen takes the lobby's address from the application object.
+    engine::Application app;
     void TearDown() override {
-        ::unsetenv("KELPOKER_SERVER");
         engine::HttpClient::getInstance()->setTimeoutForRead(20);
         LobbyFixture::TearDown();
     }
@@ -45,7 +47,7 @@ TEST_P(LobbyFault, MidSessionTheMainScreenMeetsAFault) {
     // request with the loading screen's 20 s, within show()).
     peer.route("GET", "/rest/UserService/user", {200, kUser, 500});
     if (f.status) peer.route("GET", "/rest/GameService/data", {f.status, "{}", f.delayMs});
-    ::setenv("KELPOKER_SERVER", peer.url().c_str(), 1);
+    app.setServerAddress(peer.url());
     show("layout/loading.kel");
     ASSERT_TRUE(hasLog("analytics startStatServiceWithAppKey"));  // entered: its 20 s are set
     engine::HttpClient::getInstance()->setTimeoutForRead(1);

@@ -25,6 +25,7 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/ui/TextField.h"
 #include "framework/debug/LayoutDump.h"
+#include "framework/reader/KelAttributeTable.h"
 #include "framework/reader/KelReader.h"
 
 namespace fs = std::filesystem;
@@ -361,6 +362,42 @@ TEST_F(LayoutDumpTest, KelviewPrintsTheSameTree) {
         EXPECT_EQ(toJson(printed["root"]), toJson(doc["root"]));
         EXPECT_EQ(toJson(printed["names"]), toJson(doc["names"]));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's element table, the lint's attribute table and the dump speak of the same elements: every
+// element the reader dispatches has an attribute entry, and every node that an element with attributes
+// of its own makes (read bare, with no file) is a type the dump describes in its "extra", so what a
+// layout sets is seen in dumps.
+TEST(LayoutKnowledge, ReaderLintAndDumpCoverTheSameElements) {
+    Director::getInstance()->reset();
+    Director::getInstance()->setView(new View(Size(960, 640)));
+    setLogToStderr(false);
+    std::vector<std::string> undescribed;
+    int produced = 0;
+    for (const auto& entry : kel::KelReader::elementTable()) {
+        const std::string name(entry.first);
+        const kel::ElementAttributes* spec = kel::KelAttributeTable::element(name);
+        ASSERT_NE(spec, nullptr) << name;
+        // A placeholder reads nothing; "IncludeNode" gives the included layout's root, described as its kind.
+        if (spec->placeholder || !spec->common || spec->own.empty() || name == "IncludeNode") continue;
+        RefPtr<kel::KelReader> reader(kel::KelReader::create());
+        RefPtr<Ref> root(reader->readFromString(nullptr, "<Node><" + name + "/></Node>"));
+        auto* node = dynamic_cast<Node*>(root.get());
+        if (!node) continue;
+        for (Node* child : node->getChildren()) {
+            const std::string type = child->getTypeName();
+            if (type == "CleanUpNode") continue;  // the layout's own clean-up node
+            ++produced;
+            if (!kel::LayoutDump::describes(type)) undescribed.push_back(name + " -> " + type);
+        }
+    }
+    setLogToStderr(true);
+    EXPECT_TRUE(undescribed.empty()) << ::testing::PrintToString(undescribed);
+    EXPECT_GE(produced, 20);  // the elements that make a node with no file to read (23 today)
 }
 
 }  // namespace

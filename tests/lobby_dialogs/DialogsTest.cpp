@@ -15,8 +15,8 @@
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/Slider.h"
 #include "framework/KelDirector.h"
-#include "lobby/dialog/ConfirmController.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/ConfirmController.h"
+#include "lobby/common/MessageController.h"
 
 using namespace engine;
 using kel::ConfirmController;

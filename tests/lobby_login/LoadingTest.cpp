@@ -90,25 +90,17 @@ TEST(LoadingFitMode, OneShowsTheWholeLayoutHeightAndExtendsTheWidth) {
 
 TEST(LoadingAddress, TheLauncherAddressReplacesTheLayoutsWhenItIsAnHttpAddress) {
     struct Case {
-        const char* env;
+        const char* server;
         const char* expected;
     } cases[] = {
-        {nullptr, "http://layout:8090"},
         {"", "http://layout:8090"},
         {"http://127.0.0.1:4000/", "http://127.0.0.1:4000"},
         {"https://lobby.example", "https://lobby.example"},
         {"ftp://127.0.0.1", "http://layout:8090"},
         {"127.0.0.1:4000", "http://layout:8090"},
     };
-    for (const Case& c : cases) {
-        if (c.env)
-            ::setenv("KELPOKER_SERVER", c.env, 1);
-        else
-            ::unsetenv("KELPOKER_SERVER");
-        EXPECT_EQ(LoadingController::lobbyAddress("http://layout:8090"), c.expected)
-            << (c.env ? c.env : "unset");
-    }
-    ::unsetenv("KELPOKER_SERVER");
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadingController::lobbyAddress("http://layout:8090", c.server), c.expected) << c.server;
 }
 
 TEST(LoadingFitMode, TwoIsFixedWidthAndOtherValuesLeaveTheViewAlone) {

@@ -2,7 +2,7 @@
 // binding mode.
 #include "LoginFixture.h"
 #include "engine/event/NotificationCenter.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/login/LoginPhoneController.h"
 
 using logintest::LoginFixture;

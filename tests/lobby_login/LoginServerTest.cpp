@@ -2,7 +2,7 @@
 #include "Log.h"
 #include "LoginFixture.h"
 #include "Server.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 using logintest::LoginFixture;
 

@@ -1,6 +1,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ListView.h"
-#include "table/ZoneItemController.h"
+#include "lobby/zone/ZoneItemController.h"
 #include "tests/lobby_main/LobbyFixture.h"
 
 using namespace lobbytest;

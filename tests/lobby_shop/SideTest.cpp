@@ -6,7 +6,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/WebView.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 #include "lobby/side/App.h"
 #include "lobby/side/DailyGiftController.h"
 #include "lobby/side/RecommendController.h"

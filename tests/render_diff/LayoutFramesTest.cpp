@@ -12,20 +12,21 @@
 
 #include "RenderDiffSupport.h"
 #include "data/KelManager.h"
-#include "framework/KelDirector.h"
-#include "support/LobbyPeer.h"
-#include "support/SceneQuery.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/UserDefault.h"
 #include "engine/render/OffscreenTarget.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "framework/KelDirector.h"
 #include "framework/animation/KelScriptDump.h"
 #include "framework/reader/KelReader.h"
+#include "support/LobbyPeer.h"
+#include "support/SceneQuery.h"
 
 namespace {
 
@@ -73,17 +74,17 @@ class LayoutFrame : public ::testing::TestWithParam<LayoutCase> {
         // The screens show the signed-in user: another case of the same process may have set one.
         *kel::KelManager::getInstance()->getUser() = kel::User();
         const std::string silentLobby = "http://127.0.0.1:" + std::to_string(test::silentPort());
-        setenv("KELPOKER_SERVER", silentLobby.c_str(), 1);  // the loading screen's address
+        app.setServerAddress(silentLobby);  // the loading screen's address
         kel::KelDirector::getInstance()->setHttpBaseUrl(silentLobby);
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
-        unsetenv("KELPOKER_SERVER");
         engine::setLogToStderr(true);
         engine::UserDefault::setStorePath("");
         unlink(store.c_str());
     }
     std::string store;
+    engine::Application app;
 };
 
 TEST_P(LayoutFrame, MatchesTheReference) {

@@ -104,7 +104,6 @@ class FrameShapes : public ::testing::TestWithParam<Case> {
             setenv(name, "http://127.0.0.1:9", 1);
         unsetenv("no_proxy");
         unsetenv("NO_PROXY");
-        unsetenv("KELPOKER_SERVER");
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:9/");
         auto* d = engine::Director::getInstance();
         d->reset();
@@ -204,7 +203,6 @@ class ResizedScreens : public ::testing::TestWithParam<Resize> {
     void SetUp() override {
         for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
             setenv(name, "http://127.0.0.1:9", 1);
-        unsetenv("KELPOKER_SERVER");
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:9/");
         auto* files = engine::FileUtils::getInstance();
         files->setResourceRoot(KEL_RESOURCE_DIR);

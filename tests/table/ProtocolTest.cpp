@@ -51,7 +51,7 @@ struct Recorder {
     }
     void feed(const std::string& text) {
         rapidjson::Document d = parse(text);
-        receiver.receive(d);
+        receiver.receive(d, text);
     }
 };
 
@@ -143,26 +143,35 @@ TEST(TableProtocol, AcknowledgementAndDispatchRules) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A frame is logged once, as it arrived (not written again from the parsed document), after its type line.
 TEST(TableProtocol, LogLinesAndDump) {
     LogCapture log;
     Recorder r;
-    r.feed(R"({"7":3,"1":12,"2":10001,"26":[1,2],"16":"Ann","20":true,"55":9})");
-    ASSERT_EQ(log.lines.size(), 3u);
+    const std::string frame = R"({"7":3, "1":12,"2":10001,"26":[1,2],"16":"Ann","20":true,"55":9})";
+    r.feed(frame);
+    ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0],
               "---------------------------------------webSocket--------------------------------------- type "
               "== beted");
-    EXPECT_EQ(log.lines[1], R"(result1=={"7":3,"1":12,"2":10001,"26":[1,2],"16":"Ann","20":true,"55":9})");
-    EXPECT_EQ(log.lines[2], "result2=={id:12, player_id:10001, type:3, type:beted, nickname:Ann, :9, }");
-    // Out of the type table: no type line, the dump still.
+    EXPECT_EQ(log.lines[1], "result1==" + frame);
+    // Out of the type table: no type line, the frame still.
     log.lines.clear();
     r.feed(R"({"7":40})");
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1], "result2=={type:40, type:, }");
-    // Key order, the first of a repeated member; "07" and "100" are no keys; arrays and flags are left out.
+    EXPECT_EQ(log.lines, std::vector<std::string>{R"(result1=={"7":40})"});
+    // Staged without its text: only the type line.
     log.lines.clear();
-    r.feed(R"({"15":"x","2":1,"7":3,"2":5,"07":4,"100":1,"9":[],"20":false})");
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[2], "result2=={player_id:1, type:3, type:beted, name:x, }");
+    rapidjson::Document staged = parse(frame);
+    r.receiver.receive(staged);
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    // The diagnostic form: key order, the first of a repeated member; "07" and "100" are no keys; arrays
+    // and flags are left out.
+    EXPECT_EQ(TableReceiver::dumpFields(parse(frame)),
+              "id:12, player_id:10001, type:3, type:beted, nickname:Ann, :9, ");
+    EXPECT_EQ(TableReceiver::dumpFields(parse(R"({"7":40})")), "type:40, type:, ");
+    EXPECT_EQ(
+        TableReceiver::dumpFields(parse(R"({"15":"x","2":1,"7":3,"2":5,"07":4,"100":1,"9":[],"20":false})")),
+        "player_id:1, type:3, type:beted, name:x, ");
 }
 
 TEST(TableProtocol, HandlerMayClearTheReceiver) {

@@ -33,26 +33,14 @@
 #include "framework/KelDirector.h"
 #include "support/GamePeer.h"
 #include "table/GameNormalController.h"
+#include "table/TableEntry.h"
 
 namespace tabletest {
 
 // Opens "layout/game.kel" for `zone` as the zone entry does; null when the layout has no table controller.
 inline table::GameNormalController* enterTable(kel::Zone* zone, int roomId, const std::string& address,
                                                engine::Scene** sceneOut = nullptr) {
-    auto* scene = dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-    auto* controller =
-        layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
-              : nullptr;
-    if (!controller) return nullptr;
-    controller->onInitData(zone, roomId, address);
-    auto* director = engine::Director::getInstance();
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    if (sceneOut) *sceneOut = scene;
-    return controller;
+    return table::openTable(zone, roomId, address, sceneOut);
 }
 
 class TableTest : public ::testing::Test {

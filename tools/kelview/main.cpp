@@ -14,6 +14,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "app/GameClasses.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -43,6 +44,7 @@ std::string absolutePath(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
+    registerGameClasses();
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return kelviewRender(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "lint") == 0) return kelviewLint(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "replay") == 0) return kelviewReplay(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "lobby/dialog/ConfirmController.h"
+#include "lobby/common/ConfirmController.h"
 
 #include "engine/ui/Button.h"
 
@@ -10,7 +10,7 @@
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ConfirmController)
+KEL_DEFINE_CLASS(ConfirmController)
 
 namespace {
 const KelNodeNeeds kNodes("ConfirmController", "",

@@ -1,15 +1,15 @@
-#include "lobby/dialog/OptionController.h"
+#include "lobby/common/OptionController.h"
 
 #include "engine/base/Log.h"
 #include "engine/io/UserDefault.h"
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(OptionController)
+KEL_DEFINE_CLASS(OptionController)
 
 namespace {
 const KelNodeNeeds kNodes("OptionController", "",

@@ -1,4 +1,4 @@
-#include "lobby/main/LobbyList.h"
+#include "lobby/common/LobbyList.h"
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"

@@ -1,4 +1,4 @@
-#include "lobby/shop/ScreenFunctions.h"
+#include "lobby/common/ScreenFunctions.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"

@@ -1,4 +1,4 @@
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
@@ -8,7 +8,7 @@
 
 namespace kel {
 
-KEL_REGISTER_CLASS(MessageController)
+KEL_DEFINE_CLASS(MessageController)
 
 namespace {
 const KelNodeNeeds kNodes("MessageController", "", {{"msg", NodeKind::Label}});

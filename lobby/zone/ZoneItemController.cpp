@@ -1,4 +1,4 @@
-#include "table/ZoneItemController.h"
+#include "lobby/zone/ZoneItemController.h"
 
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
@@ -12,18 +12,13 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
-#include "lobby/main/LobbyList.h"
-
-// The table controller is built beside this file; until it is there, the table layout opens without it.
-#if __has_include("table/GameNormalController.h")
-#include "table/GameNormalController.h"
-#define KEL_HAS_TABLE_CONTROLLER 1
-#endif
+#include "lobby/common/LobbyList.h"
+#include "lobby/common/MessageController.h"
+#include "lobby/common/TableEntry.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(ZoneItemController)
+KEL_DEFINE_CLASS(ZoneItemController)
 
 namespace {
 using kel::NodeKind;
@@ -177,20 +172,7 @@ void ZoneItemController::onStartGame(Zone* zone, int32_t roomId, const std::stri
 void ZoneItemController::openTable(Zone* zone, int32_t roomId, const std::string& address) {
     const std::string table = tableAddress(zone, roomId, address);
     engine::log("table address %s", table.c_str());
-    auto* scene = dynamic_cast<engine::Scene*>(KelDirector::load(nullptr, "layout/game.kel", nullptr));
-    if (!scene) return;
-    engine::Node* layer = scene->getChildByName("visibleLayer");
-    engine::Component* component = layer ? layer->getComponent("GameNormalController") : nullptr;
-    engine::log("controller==%p", static_cast<void*>(component));
-    if (!component) return;
-#ifdef KEL_HAS_TABLE_CONTROLLER
-    auto* controller = dynamic_cast<::table::GameNormalController*>(component);
-    if (!controller) return;
-    controller->onInitData(zone, roomId, table);
-    engine::Director::getInstance()->replaceScene(scene);
-#else
-    engine::log("onStartGame: no table controller in this build");
-#endif
+    kel::openTable(zone, roomId, table);
 }
 
 void ZoneItemController::leaveStage() {
