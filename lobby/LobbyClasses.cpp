@@ -1,6 +1,7 @@
 #include "lobby/LobbyClasses.h"
 
 #include "lobby/activity/ActivityController.h"
+#include "lobby/activity/TurntableController.h"
 #include "lobby/common/ConfirmController.h"
 #include "lobby/common/MessageController.h"
 #include "lobby/common/OptionController.h"
@@ -39,6 +40,7 @@ void registerLobbyClasses() {
     Register(&NoticeController::ms_classinfo);
     Register(&OptionController::ms_classinfo);
     Register(&RecommendController::ms_classinfo);
+    Register(&TurntableController::ms_classinfo);
     Register(&UserController::ms_classinfo);
     Register(&ZoneController::ms_classinfo);
     Register(&ZoneFriendController::ms_classinfo);

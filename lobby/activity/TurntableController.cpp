@@ -14,11 +14,11 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
-#include "lobby/dialog/MessageController.h"
+#include "lobby/common/MessageController.h"
 
 namespace kel {
 
-KEL_REGISTER_CLASS(TurntableController)
+KEL_DEFINE_CLASS(TurntableController)
 
 namespace {
 const KelNodeNeeds kNodes("TurntableController", "",
