@@ -34,6 +34,29 @@ size_t findCaseInsensitive(const std::string& s, const std::string& needle, size
     return std::string::npos;
 }
 
+// Where a tag that starts its attributes at `from` ends (its '>'), as the parser's tokenizer finds it: a '>'
+// inside a quoted attribute value does not end it. npos when the page ends first.
+size_t tagEnd(const std::string& s, size_t from) {
+    bool afterEquals = false;
+    for (size_t i = from; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '>') return i;
+        if ((c == '"' || c == '\'') && afterEquals) {
+            size_t close = s.find(c, i + 1);
+            if (close == std::string::npos) return std::string::npos;
+            i = close;
+            afterEquals = false;
+            continue;
+        }
+        if (c == '=') {
+            afterEquals = true;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            afterEquals = false;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::string capHtml(std::string& html, const PageLimits& limits) {
@@ -84,7 +107,7 @@ std::string capHtml(std::string& html, const PageLimits& limits) {
                                          html[nameEnd] == '-' || html[nameEnd] == ':'))
             ++nameEnd;
         std::string name = lower(html.substr(nameStart, nameEnd - nameStart));
-        size_t gt = html.find('>', nameEnd);
+        size_t gt = tagEnd(html, nameEnd);
         size_t tagEnd = gt == std::string::npos ? html.size() : gt + 1;
         bool selfClosed = gt != std::string::npos && gt > 0 && html[gt - 1] == '/';
         bool nests = !inList(name, kVoid, std::size(kVoid)) &&

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -153,4 +157,29 @@ TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
                                  0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     EXPECT_TRUE(Texture2D::pngChunksFit(red, sizeof red));
     EXPECT_TRUE(web::decodePicture(red, sizeof red, 400).ok());
+}
+
+TEST_F(GifLimits, AJpegWithAnOverfullHuffmanTableIsNotDecoded) {
+    // A Huffman table of more than 256 codes: the decoder would write past its table of code lengths.
+    auto bytes = fixture("jpeg-huffman-overflow.jpg");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_FALSE(Texture2D::jpegTablesFit(bytes.data(), bytes.size()));
+    EXPECT_EQ(Texture2D::createWithData(bytes.data(), bytes.size()), nullptr);
+    EXPECT_TRUE(loggedContaining("a JPEG with a Huffman table of more than 256 codes"));
+    int w = 0, h = 0;
+    EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
+    // A JPEG as an encoder writes it passes, and decodes.
+    std::vector<unsigned char> pixels(16 * 8 * 3, 200), jpeg;
+    stbi_write_jpg_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<unsigned char*>(data);
+            static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
+                                                                  bytes, bytes + size);
+        },
+        &jpeg, 16, 8, 3, pixels.data(), 90);
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_TRUE(Texture2D::jpegTablesFit(jpeg.data(), jpeg.size()));
+    Texture2D* decoded = Texture2D::createWithData(jpeg.data(), jpeg.size());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->getPixelsWide(), 16);
 }

@@ -117,3 +117,28 @@ TEST(PageRenderer, ChineseClosingMarksNeverStartALine) {
     }
     EXPECT_NE(all.find("English"), std::string::npos);
 }
+
+TEST(HtmlCap, CountsTagsTheWayTheParserReadsThem) {
+    PageLimits limits;
+    limits.maxDepth = 4;
+    limits.maxTableDepth = 2;
+    // A stray closing tag closes nothing; closing an outer element closes what is inside it.
+    std::string stray = "<div></b><div></i><div></span><div><div>x</div></div></div></div></div>";
+    EXPECT_EQ(capHtml(stray, limits), "depth");
+    EXPECT_EQ(stray, "<div><div><div><div>x</div></div></div></div>");
+    std::string closes = "<div><span><b><i></div><div><div><div><div>y";
+    EXPECT_EQ(capHtml(closes, limits), "");
+    // Tables nest at most two deep here; the text of the dropped ones stays.
+    std::string tables = "<table><tr><td><table><tr><td><table><tr><td>deep</td></tr></table></td></tr></table>";
+    EXPECT_EQ(capHtml(tables, limits), "nested tables");
+    EXPECT_EQ(tables.find("<table><tr><td><table><tr><td><tr><td>deep"), 0u) << tables;
+    // A '>' or a "<style>" inside a quoted attribute value is part of the value, not a tag: the tables
+    // after it count.
+    std::string quoted = "<p title='a > b <style>'><table><tr><td><table><tr><td><table>z</style>";
+    EXPECT_EQ(capHtml(quoted, limits), "nested tables");
+    EXPECT_EQ(quoted.find("<p title='a > b <style>'>"), 0u) << quoted;
+    // NUL bytes do not end the page.
+    std::string nul("a\0b", 3);
+    EXPECT_EQ(capHtml(nul, limits), "NUL bytes");
+    EXPECT_EQ(nul, "a\xEF\xBF\xBD" "b");
+}
