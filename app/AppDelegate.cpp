@@ -11,6 +11,7 @@
 #include "engine/io/FileUtils.h"
 #include "framework/KelDirector.h"
 #include "framework/bridge/FunctionFactory.h"
+#include "lobby/loading/LoadingController.h"
 
 const char* const AppDelegate::kFirstLayout = "layout/loading.kel";
 
@@ -61,6 +62,10 @@ void AppDelegate::applicationWillEnterForeground() {
     kel::KelDirector::getInstance();
     engine::Director::getInstance()->startAnimation();
     engine::AudioEngine::resumeAll();
+}
+
+void AppDelegate::applicationScreenSizeChanged(int width, int height) {
+    kel::LoadingController::followFrame(engine::Size(float(width), float(height)));
 }
 
 // Confirms a store payment to the lobby server. The receipt is kept durably until the server answers 200

@@ -14,6 +14,8 @@ class AppDelegate : public engine::Application {
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    // The view takes the new frame, the fit rule is applied again and the running screens follow.
+    void applicationScreenSizeChanged(int width, int height) override;
 
     // A payment finished on the platform side (the shop's "iap_callback").
     virtual void onPaySuccess(std::string orderNum, std::string receipt);

@@ -149,6 +149,23 @@ engine::Vec2 toDesign(SDL_Window* window, int x, int y) {
 
 }  // namespace
 
+int DesktopHost::runScripted(const std::string& title, engine::RenderBackend backend,
+                             const std::function<int()>& drive) {
+    auto* director = engine::Director::getInstance();
+    engine::Size frame = director->getFrameSize();
+    auto renderer = engine::SdlRenderer::createWindow(title, int(frame.width), int(frame.height), backend);
+    if (!renderer) return 1;
+    director->setRenderer(renderer.get());
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(renderer->getWindow(), &ww, &wh);
+    engine::log("DesktopHost: window %dx%d \"%s\" open for a script (%s)", ww, wh, title.c_str(),
+                engine::renderBackendName(renderer->backend()));
+    const int status = drive();
+    engine::log("DesktopHost: window closed");
+    director->setRenderer(nullptr);
+    return status;
+}
+
 int DesktopHost::keyCodeFor(int sdlKey) {
     // The right-hand modifiers have codes of their own (one above the left ones) but no layout names.
     switch (SDL_Keycode(sdlKey)) {
@@ -181,10 +198,10 @@ bool DesktopHost::displayAvailable() {
     return true;
 }
 
-int DesktopHost::run(engine::Application& app, const std::string& title) {
+int DesktopHost::run(engine::Application& app, const std::string& title, engine::RenderBackend backend) {
     auto* director = engine::Director::getInstance();
     engine::Size frame = director->getFrameSize();
-    auto renderer = engine::SdlRenderer::createWindow(title, int(frame.width), int(frame.height));
+    auto renderer = engine::SdlRenderer::createWindow(title, int(frame.width), int(frame.height), backend);
     if (!renderer) return 1;
     if (auto audio = engine::SdlAudioBackend::create()) engine::AudioEngine::setBackend(std::move(audio));
     director->setRenderer(renderer.get());
@@ -271,6 +288,11 @@ int DesktopHost::run(engine::Application& app, const std::string& title) {
                         focused = true;
                         engine::log("DesktopHost: focus regained, entering the foreground");
                         app.applicationWillEnterForeground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        // The frame is the window's size in points (touches map through it); the
+                        // screens lay themselves out for the new shape.
+                        engine::log("DesktopHost: window resized to %dx%d", e.window.data1, e.window.data2);
+                        app.applicationScreenSizeChanged(e.window.data1, e.window.data2);
                     } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         // No frame may come (the application stopped drawing in the background).
                         renderer->present();

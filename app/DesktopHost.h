@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "engine/render/RenderBackend.h"
 
 namespace engine {
 class Application;
@@ -14,8 +17,15 @@ class DesktopHost {
   public:
     // Whether a window can be opened here (an SDL video driver initialises).
     static bool displayAvailable();
-    // Launches the application and runs it until the window closes or the director ends. Exit status.
-    static int run(engine::Application& app, const std::string& title);
+    // Launches the application and runs it until the window closes or the director ends. Exit status. The
+    // window draws with `backend` (GL falls back to software when SDL gives no OpenGL ES 2 context).
+    static int run(engine::Application& app, const std::string& title,
+                   engine::RenderBackend backend = engine::RenderBackend::Software);
+    // Opens the window and runs `drive` (the headless driver's start-up and script, which step the director
+    // themselves) with every frame drawn in the window, then closes it. The exit status of `drive`, or 1
+    // when no window opens.
+    static int runScripted(const std::string& title, engine::RenderBackend backend,
+                           const std::function<int()>& drive);
     // The key code for an SDL key symbol, 0 for keys the game has no name for.
     static int keyCodeFor(int sdlKey);
 };

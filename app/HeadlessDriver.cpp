@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -371,9 +372,13 @@ std::string HeadlessDriver::cmdDump(const std::vector<std::string>& a) {
 }
 
 std::string HeadlessDriver::cmdShot(const std::vector<std::string>& a) {
-    if (a.size() != 2) return fail("usage: shot FILE.png");
+    engine::RenderBackend backend = engine::OffscreenTarget::defaultBackend();
+    if ((a.size() != 2 && a.size() != 3) || (a.size() == 3 && !engine::parseRenderBackend(a[2], backend)))
+        return fail("usage: shot FILE.png [software|gl]");
     if (!engine::Director::getInstance()->getRunningScene()) return fail("no running scene");
-    engine::OffscreenTarget target;
+    const engine::Size frame = engine::Director::getInstance()->getFrameSize();
+    engine::OffscreenTarget target(int(std::lround(std::max(1.f, frame.width))),
+                                   int(std::lround(std::max(1.f, frame.height))), backend);
     if (!target.renderToPng(a[1])) return fail("can't write " + a[1]);
     return "ok";
 }

@@ -27,7 +27,8 @@ class Node;
 //   key KEYNAME            key press and release (names of the layout files: KEY_BACK, KEY_A, ...)
 //   type NAME TEXT         attach the text field NAME to the keyboard and type TEXT (the rest of the line)
 //   dump [NAME]            the running scene's tree, or the node's subtree, as one line of JSON
-//   shot FILE.png          render the running scene offscreen into a PNG
+//   shot FILE.png [software|gl]  render the running scene offscreen into a PNG (with the --renderer backend
+//                          unless one is named)
 //   call NAME ARGUMENT     invoke a named function of the bridge; answers "ok RESULT"
 //   platform NAME MODE [TEXT]  script the desktop platform side for NAME: answer (TEXT replaces the default
 //                          answer), fail, cancel or silent; "platform opened" answers "ok COUNT [LAST]"

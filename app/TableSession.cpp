@@ -14,6 +14,8 @@
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
 #include "table/GameNormalController.h"
+#include "table/PlayerInfo.h"
+#include "table/TableNodes.h"
 
 namespace {
 
@@ -64,6 +66,79 @@ void applyUser(const std::string& text) {
         if (d.HasMember(key) && d[key].IsInt64()) *field = d[key].GetInt64();
 }
 
+// The table as a player sees it, for checks against what the server said: the visible seats (whose,
+// where, moving or not, the stack label, whether the status icon and the card backs show, dimmed or
+// not), the pot labels and bet spots on show, and whether anything on the table is still flying.
+// False when no table is the running scene.
+bool writeTableScene(TableRecorder::Writer& w) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
+    auto* table =
+        layer ? dynamic_cast<table::GameNormalController*>(layer->getComponent("GameNormalController"))
+              : nullptr;
+    engine::Node* tableNode = table ? table->getTableNode() : nullptr;
+    if (!tableNode || !table->getRoom()) return false;
+    auto label = [](engine::Node* root, const char* name) {
+        auto* l = dynamic_cast<engine::Label*>(table::findNamed(root, name));
+        return l ? l->getString() : std::string();
+    };
+    auto shown = [](engine::Node* root, const char* name) {
+        engine::Node* n = table::findNamed(root, name);
+        return n && n->isVisible();
+    };
+    w.StartObject();
+    w.Key("seats");
+    w.StartArray();
+    bool busy = false;
+    for (engine::Node* child : tableNode->getChildren()) {
+        if (child->getTag() != 4008 && child->getNumberOfRunningActions() > 0) busy = true;
+        if (child->getTag() != 4003 || !child->isVisible()) continue;
+        auto* info = static_cast<table::PlayerInfo*>(child->getUserData());
+        w.StartObject();
+        w.Key("id");
+        w.Int(info ? info->id : 0);
+        w.Key("x");
+        w.Double(double(child->getPositionX()));
+        w.Key("y");
+        w.Double(double(child->getPositionY()));
+        w.Key("moving");
+        w.Bool(child->getNumberOfRunningActions() > 0);
+        w.Key("stack");
+        w.String(label(child, "remain_chips_label").c_str());
+        w.Key("status");
+        w.Bool(shown(child, "status"));
+        w.Key("backs");
+        w.Bool(shown(child, "card_back"));
+        w.Key("dim");
+        w.Bool(child->getOpacity() < 255);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("pots");
+    w.StartArray();
+    for (const auto& pot : table->getRoom()->potNodes)
+        if (pot && pot->isVisible()) w.String(label(pot.get(), "chip_num").c_str());
+    w.EndArray();
+    int bets = 0;
+    for (const auto& player : table->getPlayers())
+        if (player->betNode && player->betNode->isVisible()) ++bets;
+    w.Key("bets");
+    w.Int(bets);
+    w.Key("busy");
+    w.Bool(busy);
+    w.Key("chairs");
+    w.StartArray();
+    for (const engine::Vec2& chair : table->getChairPositions()) {
+        w.StartArray();
+        w.Double(double(chair.x));
+        w.Double(double(chair.y));
+        w.EndArray();
+    }
+    w.EndArray();
+    w.EndObject();
+    return true;
+}
+
 }  // namespace
 
 // ---- recording ----
@@ -92,20 +167,31 @@ void TableRecorder::write(const std::string& dir, const std::string& text) {
         m_userWritten = true;
         write("user", userJson());
     }
+    // Before each frame in, the table as it stands after the frames before (and the time since).
+    if (dir == "in") writeRecord("scene", "scene", writeTableScene);
     rapidjson::Document frame;
     frame.Parse(text.c_str(), text.size());
+    writeRecord(dir, dir == "user" ? "user" : "frame", [&](Writer& w) {
+        if (!frame.HasParseError() && frame.IsObject())
+            frame.Accept(w);
+        else
+            w.String(text.c_str(), rapidjson::SizeType(text.size()));
+        return true;
+    });
+}
+
+// One line: {"t":..., "dir":DIR, KEY: what `body` writes}; nothing when `body` answers false.
+void TableRecorder::writeRecord(const std::string& dir, const char* key,
+                                const std::function<bool(Writer&)>& body) {
     rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    Writer w(b);
     w.StartObject();
     w.Key("t");
     w.Double(std::round(m_time * 1e4) / 1e4);
     w.Key("dir");
     w.String(dir.c_str());
-    w.Key(dir == "user" ? "user" : "frame");
-    if (!frame.HasParseError() && frame.IsObject())
-        frame.Accept(w);
-    else
-        w.String(text.c_str(), rapidjson::SizeType(text.size()));
+    w.Key(key);
+    if (!body(w)) return;
     w.EndObject();
     m_out << b.GetString() << '\n' << std::flush;
 }
@@ -125,8 +211,11 @@ bool readSession(const std::string& path, std::vector<SessionFrame>& frames, std
         d.Parse(line.c_str(), line.size());
         const char* field = nullptr;
         if (!d.HasParseError() && d.IsObject() && d.HasMember("t") && d["t"].IsNumber() &&
-            d.HasMember("dir") && d["dir"].IsString())
-            field = std::string(d["dir"].GetString()) == "user" ? "user" : "frame";
+            d.HasMember("dir") && d["dir"].IsString()) {
+            const std::string dir = d["dir"].GetString();
+            if (dir == "scene") continue;  // what the table showed: for checks, not for replaying
+            field = dir == "user" ? "user" : "frame";
+        }
         if (!field || !d.HasMember(field)) {
             error = path + ":" + std::to_string(number) + ": not a session record";
             return false;

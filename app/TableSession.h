@@ -1,9 +1,13 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
@@ -16,6 +20,10 @@ class GameNormalController;
 //   {"t":0,"dir":"user","user":{"id":501,"realName":"...","gender":0,...}}   who was playing (no token)
 //   {"t":1.25,"dir":"in","frame":{...}}       a frame received, "t" in seconds since recording began
 //   {"t":1.3,"dir":"out","frame":{...}}       a frame sent
+//   {"t":1.25,"dir":"scene","scene":{...}}   the table just before the next frame in: visible seats
+//                                             (id, x, y, moving, stack label, status and card backs shown,
+//                                             dim), pot labels, bet spots shown, whether anything flies,
+//                                             the chairs; skipped when reading a session
 // A frame that is not a JSON object is kept as a string ("frame":"...").
 struct SessionFrame {
     double time = 0;
@@ -33,9 +41,11 @@ class TableRecorder {
     TableRecorder(const TableRecorder&) = delete;
     TableRecorder& operator=(const TableRecorder&) = delete;
     bool ok() const { return m_ok; }
+    using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
   private:
     void write(const std::string& dir, const std::string& text);
+    void writeRecord(const std::string& dir, const char* key, const std::function<bool(Writer&)>& body);
     std::ofstream m_out;
     bool m_ok = false;
     bool m_userWritten = false;

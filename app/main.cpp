@@ -1,8 +1,13 @@
-// kelpoker: the game. In a window when a display is present; otherwise, or with --headless, it runs with
-// no window and executes driver commands (see app/HeadlessDriver.h and the README's "Headless driver").
+// kelpoker: the game. In a window when a display is present (with --script the driver plays the script in
+// the window); otherwise, or with --headless, it runs with no window and executes driver commands (see
+// app/HeadlessDriver.h and the README's "Headless driver").
 //
 //   kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless] [--script FILE]
-//            [--log FILE] [--frames N] [--server URL] [--watch] [--record FILE]
+//            [--log FILE] [--frames N] [--server URL] [--watch] [--record FILE] [--renderer software|gl]
+//
+// --renderer chooses the backend that draws the window and the driver's `shot`s: the engine's own
+// rasteriser (the default and the fallback) or OpenGL ES 2 (SDL's context in a window, EGL's surfaceless
+// platform headless).
 //
 // Headless start-up runs N frames (default 3) with a fixed step until the first layout is on the stage,
 // then the commands; the exit status is non-zero when start-up or any command failed.
@@ -27,6 +32,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/OffscreenTarget.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -35,7 +41,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kelpoker [--resources DIR] [--writable DIR] [--frame WIDTHxHEIGHT] [--headless]\n"
                  "                [--script FILE] [--log FILE] [--frames N] [--server URL] [--watch]\n"
-                 "                [--record FILE]\n");
+                 "                [--record FILE] [--renderer software|gl]\n");
     return 2;
 }
 
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string resources, writable, script, logFile, record;
     bool watch = false;
+    engine::RenderBackend backend = engine::RenderBackend::Software;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -75,6 +82,8 @@ int main(int argc, char** argv) {
             watch = true;  // LiveReload.h
         } else if (a == "--record" && more) {
             record = argv[++i];  // TableSession.h
+        } else if (a == "--renderer" && more) {
+            if (!engine::parseRenderBackend(argv[++i], backend)) return usage();
         } else if (a == "--server" && more) {
             ::setenv("KELPOKER_SERVER", argv[++i], 1);
         } else {
@@ -105,48 +114,57 @@ int main(int argc, char** argv) {
     std::unique_ptr<LiveReload> liveReload(watch ? new LiveReload() : nullptr);
     std::unique_ptr<TableRecorder> recorder(record.empty() ? nullptr : new TableRecorder(record));
     if (recorder && !recorder->ok()) return 2;
+    engine::OffscreenTarget::setDefaultBackend(backend);
     AppDelegate app;
-    if (!headless) {
-        if (displayPresent() && DesktopHost::displayAvailable()) return DesktopHost::run(app, "kelpoker");
-        // No display: the headless path with the demo script unless a script was named.
-        engine::log("kelpoker: no display, running headless");
-        headless = true;
-        if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
-    }
 
-    // The driver's answers own standard output, one line per command, from the first frame on. Whatever else
-    // the game prints there (the bridge names each function it runs) goes to standard error instead.
-    std::cout.flush();
-    std::fflush(stdout);
-    int answerFd = ::dup(STDOUT_FILENO);
-    __gnu_cxx::stdio_filebuf<char> answerBuf(answerFd, std::ios::out);
-    std::ostream answers(&answerBuf);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    // The driver: start-up frames with a fixed step, then the script's commands (or standard input's).
+    auto drive = [&]() -> int {
+        // The driver's answers own standard output, one line per command, from the first frame on. Whatever
+        // else the game prints there (the bridge names each function it runs) goes to standard error instead.
+        std::cout.flush();
+        std::fflush(stdout);
+        int answerFd = ::dup(STDOUT_FILENO);
+        __gnu_cxx::stdio_filebuf<char> answerBuf(answerFd, std::ios::out);
+        std::ostream answers(&answerBuf);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
-    if (app.runFrames(frames, 1.0f / 60) < 0) {
-        engine::log("kelpoker: start-up failed");
-        return 1;
-    }
-    engine::Scene* scene = director->getRunningScene();
-    if (!scene || !scene->isRunning()) {
-        engine::log("kelpoker: %s is not on the stage", AppDelegate::kFirstLayout);
-        return 1;
-    }
-    engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
-
-    HeadlessDriver driver;
-    TableNarrator::install();
-    int failed = 0;
-    if (!script.empty()) {
-        std::ifstream in(script);
-        if (!in) {
-            engine::log("kelpoker: can't read script %s", script.c_str());
+        if (app.runFrames(frames, 1.0f / 60) < 0) {
+            engine::log("kelpoker: start-up failed");
             return 1;
         }
-        failed = driver.run(in, answers);
-    } else {
-        failed = driver.run(std::cin, answers);
+        engine::Scene* scene = director->getRunningScene();
+        if (!scene || !scene->isRunning()) {
+            engine::log("kelpoker: %s is not on the stage", AppDelegate::kFirstLayout);
+            return 1;
+        }
+        engine::log("kelpoker: %s on the stage after %d frames", AppDelegate::kFirstLayout, frames);
+
+        HeadlessDriver driver;
+        TableNarrator::install();
+        int failed = 0;
+        if (!script.empty()) {
+            std::ifstream in(script);
+            if (!in) {
+                engine::log("kelpoker: can't read script %s", script.c_str());
+                return 1;
+            }
+            failed = driver.run(in, answers);
+        } else {
+            failed = driver.run(std::cin, answers);
+        }
+        answers.flush();
+        return failed > 0 ? 1 : 0;
+    };
+
+    if (!headless) {
+        if (displayPresent() && DesktopHost::displayAvailable()) {
+            // With a script the driver plays it in the window.
+            if (!script.empty()) return DesktopHost::runScripted("kelpoker", backend, drive);
+            return DesktopHost::run(app, "kelpoker", backend);
+        }
+        // No display: the headless path with the demo script unless a script was named.
+        engine::log("kelpoker: no display, running headless");
+        if (script.empty()) script = std::string(KEL_SOURCE_DIR) + "/app/demo.script";
     }
-    answers.flush();
-    return failed > 0 ? 1 : 0;
+    return drive();
 }

@@ -18,7 +18,6 @@ class InstantHost : public devserver::TableHost {
     int64_t accountChips(int) override { return 0; }
     bool claimSeat(int) override { return true; }
     void releaseSeat(int) override {}
-    void chipsChanged(int, int64_t, bool, bool) override {}
     uint64_t schedule(double seconds, std::function<void()> fn) override {
         uint64_t id = ++next_;
         queue_.push({now_ + seconds, id});

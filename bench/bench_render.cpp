@@ -2,6 +2,10 @@
 // and scaled) into a 1024 x 768 offscreen canvas, against a yardstick measured in the same run: a bare
 // single-threaded alpha blend of as many pixels as the frame fills, from the same sheet. Targets: 240 frames
 // per second or more, and a frame in at most half the yardstick's time ("vs blend" at most 0.5).
+//
+// The GL backend (on EGL's surfaceless platform: Mesa's llvmpipe here, so its time is not a GPU's) draws the
+// same 2,000 sprites and the six-seat table in the middle of a hand, counting the draw calls and batches
+// of a frame: at most 30 draw calls for the mid-hand table frame. Skipped where there is no GL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,9 @@
 #include "engine/render/OffscreenTarget.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
+#include "engine/render/gl/GlOffscreen.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "bench/TableStage.h"
 
 namespace {
 
@@ -114,5 +121,59 @@ BENCHMARK(BM_Render2000Sprites)
     ->ArgName("bands")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace {
+
+// Times frames of `scene` on the GL backend (each read back, so that the frame is finished) and reports
+// the last frame's draw calls, batches and uploads.
+void glFrames(benchmark::State& state, engine::Scene* scene, bool step) {
+    using namespace engine;
+    std::string why;
+    if (!OffscreenTarget::glAvailable(&why)) {
+        state.SkipWithError(("no GL here: " + why).c_str());
+        return;
+    }
+    OffscreenTarget target(1024, 768, RenderBackend::Gl);
+    target.render(scene);  // uploads the textures once
+    for (auto _ : state) {
+        if (step) Director::getInstance()->mainLoop(1.0f / 60);
+        target.render(scene);
+        benchmark::DoNotOptimize(target.canvas().data());
+    }
+    const GlRenderer::FrameStats& stats = gl::offscreenRenderer()->getFrameStats();
+    state.counters["draw calls"] = stats.drawCalls;
+    state.counters["batches"] = stats.batches;
+    state.counters["uploads"] = stats.uploads;
+    state.counters["polygons"] = target.activeRenderer().getPolygonCount();
+    state.counters["shader blend"] = gl::offscreenRenderer()->blendsInShader() ? 1 : 0;
+}
+
+}  // namespace
+
+static void BM_GlRender2000Sprites(benchmark::State& state) {
+    engine::Scene* scene = spriteScene();
+    if (!scene) {
+        state.SkipWithError("images/game.plist missing");
+        return;
+    }
+    glFrames(state, scene, false);
+    engine::Director::getInstance()->reset();
+}
+BENCHMARK(BM_GlRender2000Sprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The table into the flop's betting, as bench_table's mid-hand frame; update and render.
+static void BM_GlTableFrameMidHand(benchmark::State& state) {
+    tablebench::Stage stage;
+    if (!stage.table) {
+        state.SkipWithError("layout/game.kel has no table controller");
+        return;
+    }
+    std::vector<std::string> frames = tablebench::recordedHand(0);
+    for (size_t i = 0; i < 60; ++i)
+        stage.feed(frames[i]);
+    tablebench::Stage::run(3);
+    glFrames(state, nullptr, true);
+}
+BENCHMARK(BM_GlTableFrameMidHand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

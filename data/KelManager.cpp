@@ -56,10 +56,47 @@ void replaceList(const rapidjson::Value& value, std::vector<T*>& list, Fill fill
 }
 }  // namespace
 
+namespace {
+// The stored settings that the logged-in account's "preferes" set, one name a line.
+constexpr const char* kAccountPreferKeys = "account_prefer_keys";
+}  // namespace
+
+void KelManager::forgetAccountData() {
+    // The lists only point at their records, which stay alive for the screens that still hold them.
+    notices.clear();
+    dailyGifts.clear();
+    giftDay = 0;
+    scoreRank.clear();
+    activities.clear();
+    userBinds.clear();
+    zones.clear();
+    products.clear();
+    payments.clear();
+    adTypes.clear();
+    gameDataLoaded = false;
+    lastDataDay.reset();
+    dataUserId.reset();
+}
+
+void KelManager::forgetAccountPreferences(const std::vector<std::string>& keep) {
+    auto* settings = engine::UserDefault::getInstance();
+    for (const std::string& key : StringUtil::splitString(settings->getStringForKey(kAccountPreferKeys, ""), "\n"))
+        if (!key.empty() && std::find(keep.begin(), keep.end(), key) == keep.end())
+            settings->deleteValueForKey(key.c_str());
+}
+
 void KelManager::readUser(const rapidjson::Value& v) {
     userDirty = false;
     User& u = m_user;
-    u.id = JsonUtil::getInt(&v, "id");
+    const int32_t id = JsonUtil::getInt(&v, "id");
+    // Another account: nothing read for the one before may reach its screens.
+    const bool otherAccount = (u.id != 0 && id != u.id) || (dataUserId && *dataUserId != id);
+    if (otherAccount) {
+        engine::log("user %d follows user %d: the lobby data of user %d is forgotten", id, u.id, u.id);
+        forgetAccountData();
+    }
+    u.id = id;
+    m_sessionEnded = false;
     u.score = readWide(v, "score");
     u.name = JsonUtil::getString(&v, "name");
     u.realName = JsonUtil::getString(&v, "realName");
@@ -75,8 +112,22 @@ void KelManager::readUser(const rapidjson::Value& v) {
     engine::log("user total Count %d", int(u.count3));
 
     const rapidjson::Value& prefs = JsonUtil::getValue(&v, "preferes");
-    if (!prefs.IsObject()) return;
+    if (!prefs.IsObject()) {
+        if (otherAccount) {
+            forgetAccountPreferences({});
+            engine::UserDefault::getInstance()->setStringForKey(kAccountPreferKeys, "");
+        }
+        return;
+    }
     auto* settings = engine::UserDefault::getInstance();
+    std::vector<std::string> keys;
+    for (const auto& m : prefs.GetObject())
+        keys.emplace_back(m.name.GetString(), m.name.GetStringLength());
+    if (otherAccount) forgetAccountPreferences(keys);
+    std::string keyText;
+    for (const std::string& key : keys)
+        keyText += key + "\n";
+    settings->setStringForKey(kAccountPreferKeys, keyText);
     for (const auto& m : prefs.GetObject()) {
         const char* key = m.name.GetString();
         if (m.value.IsString()) {
@@ -189,6 +240,7 @@ void KelManager::readNotices(const rapidjson::Value& value) {
 }
 
 void KelManager::readUserBind(const rapidjson::Value& value) {
+    userBinds.clear();
     if (!value.IsArray()) return;
     for (const auto& e : value.GetArray()) {
         userBinds.push_back(JsonUtil::getInt(&e, "type"));

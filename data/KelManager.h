@@ -36,10 +36,23 @@ class KelManager {
     void readAdTypes(const rapidjson::Value& value);
     void readDailyGifts(const rapidjson::Value& value);
     void readNotices(const rapidjson::Value& value);
+    // Replaces `userBinds` with the bound login types of a "binders" reply (a value that is not an array
+    // empties it: the reply names every binding of the account).
     void readUserBind(const rapidjson::Value& value);
     static void readScoreRank(const rapidjson::Value& value, std::vector<ScoreRank>& list);
     void readGameDailyData(const rapidjson::Value& value);
     void readGameData(const rapidjson::Value& value);
+
+    // Everything read for one account (game data, notices, daily gift, ranks, activities, bindings) is
+    // forgotten when a user of another id is read: the next lobby entry loads the new account's own data.
+    // readUser calls it; the login screens call it too when a login begins a session (bindings).
+    void forgetAccountData();
+    // The account whose game data is held (none before the first game-data reply).
+    std::optional<int32_t> gameDataUser() const { return dataUserId; }
+    // The id of the user logged in now: 0 before the first user reply and from the moment the login screen
+    // shows (logout, a lost session) until the next login. The user record itself stays as it was.
+    int32_t sessionUserId() const { return m_sessionEnded ? 0 : m_user.id; }
+    void endSession() { m_sessionEnded = true; }
 
     // Cached fetches through the director's JSON requests; `owner` tags the request.
     void onGameData(const std::string& path, void* owner, std::function<void()> done);
@@ -71,7 +84,12 @@ class KelManager {
     template <typename T>
     T* keep(T* record);
 
+    // Removes the stored settings that an earlier account's "preferes" set and `keep` does not name.
+    void forgetAccountPreferences(const std::vector<std::string>& keep);
+
     User m_user;
+    std::optional<int32_t> dataUserId;
+    bool m_sessionEnded = false;
     // Owns every record ever created; lists only point into it.
     std::deque<std::shared_ptr<void>> m_records;
 };

@@ -1,5 +1,4 @@
 // The choice of an advertisement provider.
-#include <algorithm>
 #include <cstdlib>
 
 #include "data/KelManager.h"
@@ -8,32 +7,38 @@
 
 namespace kel {
 
-namespace {
-constexpr int32_t kMaxAdPriority = 1000;
-}
-
 void KelManager::showAd(int32_t type, std::string text) {
     auto* bridge = fn::FunctionFactory::getInstance();
+    // A weighted draw over the priorities of the providers the bridge knows: a provider of priority p is
+    // chosen with the chance p / (sum of them). A priority below 1 gives no chance.
     std::vector<AdType*> candidates;
+    int64_t sum = 0;
     for (AdType* ad : adTypes) {
-        if (!ad || ad->type != type) continue;
-        // One chance per unit of priority; a priority past any sensible weight is read as the largest one, so
-        // a broken reply cannot stall the game.
-        const int32_t chances = std::min(ad->priority, kMaxAdPriority);
-        if (chances < ad->priority)
-            engine::log("ad type %s: priority %d read as %d", ad->name.c_str(), ad->priority, chances);
-        for (int32_t i = 0; i < chances; ++i) {
-            if (bridge->containsFunction(ad->name))
-                candidates.push_back(ad);
-            else
-                engine::log("not support ad type %s ", ad->name.c_str());
+        if (!ad || ad->type != type || ad->priority < 1) continue;
+        if (!bridge->containsFunction(ad->name)) {
+            engine::log("not support ad type %s ", ad->name.c_str());
+            continue;
         }
+        candidates.push_back(ad);
+        sum += ad->priority;
     }
     if (candidates.empty()) {
         engine::log("not support ad types ");
         return;
     }
-    AdType* chosen = candidates[size_t(lrand48()) % candidates.size()];
+    // lrand48 gives 31 bits: one draw for a sum below 2^31, two for any larger sum of 32-bit priorities.
+    uint64_t draw = uint64_t(lrand48());
+    if (sum > (int64_t(1) << 31)) draw = draw << 31 | uint64_t(lrand48());
+    draw %= uint64_t(sum);
+    AdType* chosen = candidates.back();
+    uint64_t below = 0;
+    for (AdType* ad : candidates) {
+        below += uint64_t(ad->priority);
+        if (draw < below) {
+            chosen = ad;
+            break;
+        }
+    }
     engine::log("show ad %s %s", chosen->name.c_str(), text.c_str());
     bridge->invoke(chosen->name, text);
 }

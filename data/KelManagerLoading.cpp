@@ -14,15 +14,23 @@ void KelManager::onGameData(const std::string& path, void* owner, std::function<
     PendingReceipts::getInstance()->resend();
     const int day = engine::Clock::dayOfYear();
     engine::log("onGameData %d %d", day, lastDataDay ? *lastDataDay : -1);
-    if (lastDataDay && *lastDataDay == day) {
+    // The day's data belongs to the user it was read for; another user asks for their own.
+    const int32_t user = getUser()->id;
+    if (lastDataDay && *lastDataDay == day && dataUserId == user) {
         if (done) done();
         return;
     }
     KelDirector::getInstance()->httpGetJson(
         path,
-        [this, day, done](int code, rapidjson::Document& doc) {
+        [this, day, user, done](int code, rapidjson::Document& doc) {
             if (code != 200) return;
+            if (getUser()->id != user) {
+                engine::log("onGameData: a reply for user %d is dropped, user %d is logged in", user,
+                            getUser()->id);
+                return;
+            }
             readGameData(doc);
+            dataUserId = user;
             lastDataDay = day;  // the day the request started, not the day the reply came
             if (done) done();
         },

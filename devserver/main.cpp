@@ -17,8 +17,10 @@ void usage() {
         "                 [--result-pause S] [--time-scale F] [--send-timeout S] [--recv-timeout S]\n"
         "                 [--sms-code CODE] [--store-key KEY] [--dev-password PASSWORD]\n"
         "                 [--start-chips N] [--rate-limits on|off] [--prefer [ACCOUNT:]NAME=VALUE]...\n"
-        "                 [--static DIR] [--max-tables N]\n"
-        "environment: KELSERVER_STORE_KEY, KELSERVER_DEV_PASSWORD (the options win)\n");
+        "                 [--static DIR] [--max-tables N] [--code-key KEY] [--sessions-per-account N]\n"
+        "                 [--max-connections-per-address N] [--rooms-per-hour N] [--room-idle-seconds S]\n"
+        "                 [--max-spectators N]\n"
+        "environment: KELSERVER_STORE_KEY, KELSERVER_DEV_PASSWORD, KELSERVER_CODE_KEY (the options win)\n");
 }
 
 bool number(const char* text, double& out) {
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     config.dbPath = "kelserver.db";
     if (const char* key = std::getenv("KELSERVER_STORE_KEY")) config.storeKey = key;
     if (const char* pw = std::getenv("KELSERVER_DEV_PASSWORD")) config.devPassword = pw;
+    if (const char* key = std::getenv("KELSERVER_CODE_KEY")) config.codeKey = key;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
             config.storeKey = v;
         } else if (a == "--dev-password") {
             config.devPassword = v;
+        } else if (a == "--code-key") {
+            config.codeKey = v;
         } else if (a == "--static") {
             config.staticDir = v;
         } else if (a == "--prefer") {
@@ -111,6 +116,16 @@ int main(int argc, char** argv) {
             config.recvTimeout = static_cast<int>(n);
         } else if (a == "--start-chips") {
             config.startChips = static_cast<int64_t>(n);
+        } else if (a == "--sessions-per-account") {
+            config.sessionsPerAccount = static_cast<int>(n);
+        } else if (a == "--max-connections-per-address") {
+            config.maxConnectionsPerAddress = static_cast<int>(n);
+        } else if (a == "--rooms-per-hour") {
+            config.roomsPerAccountHour = static_cast<int>(n);
+        } else if (a == "--room-idle-seconds") {
+            config.roomIdleSeconds = n;
+        } else if (a == "--max-spectators") {
+            config.maxSpectators = static_cast<int>(n);
         } else {
             usage();
             return 2;

@@ -25,7 +25,6 @@ class FuzzHost : public devserver::TableHost {
     int64_t accountChips(int playerId) override { return accounts[playerId]; }
     bool claimSeat(int) override { return true; }
     void releaseSeat(int) override {}
-    void chipsChanged(int playerId, int64_t delta, bool, bool) override { accounts[playerId] += delta; }
     uint64_t schedule(double seconds, std::function<void()> fn) override {
         uint64_t id = ++next_;
         timers_.push({now_ + seconds, id});

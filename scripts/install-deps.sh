@@ -8,6 +8,7 @@ PACKAGES=(
   libstb-dev libfreetype-dev zlib1g-dev libgif-dev  # libgif: artgen writes the emoticon GIFs
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-wqy-microhei
   xvfb xdotool  # the windowed host test (tests/driver), skipped without them
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the GL backend (headless on EGL, llvmpipe)
   libchipmunk-dev libsqlite3-dev libsodium-dev libsecret-1-dev libcpp-httplib-dev openssl
   liblitehtml-dev
   default-jdk-headless

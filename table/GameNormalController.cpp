@@ -235,6 +235,7 @@ void GameNormalController::onButton(const std::string& name) {
     } else if (name == "setting") {
         kel::KelDirector::getInstance()->addNode(getOwner(), "layout/option.kel", nullptr);
     } else if (name == "back") {
+        kel::KelManager::getInstance()->userDirty = true;  // before the zone list's bottom bar enters
         kel::KelDirector::getInstance()->replaceScene("layout/zone.kel", "TransitionMoveInL", 0.2f);
     } else if (name == "change") {
         onChangeTable();
@@ -297,6 +298,7 @@ void GameNormalController::onChangeTable() {
             engine::log("controller==%p", static_cast<void*>(next));
             if (!next) return;
             next->onInitData(zoneRecord, changeRoom, url);
+            kel::KelManager::getInstance()->userDirty = true;
             engine::Director::getInstance()->replaceScene(scene);
         },
         this);
@@ -349,6 +351,7 @@ void GameNormalController::showServerException() {
         auto* self = weak.get();
         if (!self || self->exiting) return;
         self->exiting = true;
+        kel::KelManager::getInstance()->userDirty = true;
         kel::KelDirector::getInstance()->replaceScene("layout/zone.kel", "TransitionMoveInL", 0.2f);
     });
 }

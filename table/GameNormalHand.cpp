@@ -291,18 +291,23 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
             if (!chip) break;
             engine::WeakPtr<engine::Node> weakChip(chip);
             const int hand = handSerial;
-            chip->runAction(engine::Sequence::create(
-                engine::MoveTo::create(0.2f, bet->getPosition()), engine::FadeOut::create(0.2f),
-                guarded([this, weakPlayer, weakChip, pbet, chips, hand] {
-                    if (engine::Node* c = weakChip.get()) c->removeFromParent();
-                    playSound("sound/chip.mp3");
-                    PlayerInfo* p = weakPlayer.get();
-                    // A chip of an earlier hand, or one overtaken by a newer figure, shows nothing.
-                    if (!p || hand != handSerial || p->chips != chips) return;
-                    p->roundBet = pbet;
-                    if (engine::Node* spot = p->betNode.get()) setChipAmount(spot, p->roundBet);
-                    if (p->seatView) p->seatView->setRemainChipLabel(chips);
-                })));
+            chip->runAction(engine::Sequence::create(engine::MoveTo::create(0.2f, bet->getPosition()),
+                                                     engine::FadeOut::create(0.2f),
+                                                     guarded([this, weakPlayer, weakChip, pbet, chips, hand] {
+                                                         if (engine::Node* c = weakChip.get())
+                                                             c->removeFromParent();
+                                                         playSound("sound/chip.mp3");
+                                                         PlayerInfo* p = weakPlayer.get();
+                                                         // A chip of an earlier hand, or one overtaken by a
+                                                         // newer figure, shows nothing.
+                                                         if (!p || hand != handSerial || p->chips != chips)
+                                                             return;
+                                                         p->roundBet = pbet;
+                                                         if (engine::Node* spot = p->betNode.get())
+                                                             setChipAmount(spot, p->roundBet);
+                                                         if (p->seatView)
+                                                             p->seatView->setRemainChipLabel(chips);
+                                                     })));
             break;
         }
         case PLAYER_FOLD: {

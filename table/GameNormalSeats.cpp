@@ -180,7 +180,8 @@ void GameNormalController::placeSeats(bool slide) {
         }
         player->chair = chair;
         if (!seat) continue;
-        if (PlayerSpriteController* view = player->seatView.get()) view->setNicknamePos(to.y > kMiddleY ? 1 : 0);
+        if (PlayerSpriteController* view = player->seatView.get())
+            view->setNicknamePos(to.y > kMiddleY ? 1 : 0);
         if (seat->getPosition() == to) continue;
         seat->stopAllActions();
         if (slide && seat->isVisible())
@@ -193,11 +194,13 @@ void GameNormalController::placeSeats(bool slide) {
         if (button->isVisible())
             for (const auto& player : players)
                 if (player->position == room->dealerPosition && player->position > 0)
-                    button->setPosition(chairPositions[static_cast<size_t>(player->chair)] + engine::Vec2(-63, 66));
+                    button->setPosition(chairPositions[static_cast<size_t>(player->chair)] +
+                                        engine::Vec2(-63, 66));
 }
 
 void GameNormalController::stopThinking(PlayerInfo* player) {
-    if (engine::ProgressTimer* ring = player ? player->thinkingTimer.get() : nullptr) ring->removeFromParent();
+    if (engine::ProgressTimer* ring = player ? player->thinkingTimer.get() : nullptr)
+        ring->removeFromParent();
     if (player) player->thinkingTimer = nullptr;
 }
 

@@ -90,7 +90,8 @@ engine::Node* findNamed(engine::Node* root, const std::string& name) {
 }
 
 void setChipAmount(engine::Node* chip, int amount) {
-    if (auto* l = dynamic_cast<engine::Label*>(findNamed(chip, "chip_num"))) l->setString(std::to_string(amount));
+    if (auto* l = dynamic_cast<engine::Label*>(findNamed(chip, "chip_num")))
+        l->setString(std::to_string(amount));
 }
 
 }  // namespace table

@@ -46,7 +46,9 @@ void ZoneItemController::enterStage() {
     auto* zone = static_cast<Zone*>(getOwner()->getUserData());
     if (!zone || !m_reader) return;
     auto* cellBtn = kNodes.get<engine::ui::Button>(m_reader, "cellBtn", NodeKind::Button);
-    std::vector<std::string> list = kNodes.list(m_reader, engine::stringFormat("zone%d", zone->id));
+    // The list is named after the zone's id, which the server decides: any "zone<id>" the layout has (the
+    // declared ones are those the packed layout carries).
+    std::vector<std::string> list = m_reader->getList(engine::stringFormat("zone%d", zone->id));
     for (const std::string& value : list)
         engine::log("zoneData list value %s", value.c_str());
     if (list.size() >= 5) {

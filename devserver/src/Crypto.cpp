@@ -35,13 +35,28 @@ std::string Crypto::hashSecret(const std::string& secret) {
     return hex;
 }
 
-std::string Crypto::hashPassword(const std::string& password) {
+std::string Crypto::keyedHash(const std::string& key, const std::string& secret) {
+    unsigned char k[crypto_generichash_KEYBYTES];
+    crypto_generichash(k, sizeof k, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr, 0);
+    unsigned char h[32];
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), k,
+                       sizeof k);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, h, sizeof h);
+    return hex;
+}
+
+std::string Crypto::hashPassword(const std::string& password, bool randomSecret) {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
-                          crypto_pwhash_MEMLIMIT_MIN) != 0) {
-        return std::string();
-    }
+    unsigned long long ops = randomSecret ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    size_t mem = randomSecret ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0) return std::string();
     return out;
+}
+
+bool Crypto::weakerThanInteractive(const std::string& hash) {
+    return !hash.empty() && crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
 }
 
 bool Crypto::verifyPassword(const std::string& hash, const std::string& password) {

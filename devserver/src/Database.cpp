@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "Log.h"
+#include "Nickname.h"
+
 namespace devserver {
 namespace {
 
@@ -54,6 +57,10 @@ CREATE INDEX IF NOT EXISTS sessions_token ON sessions(token_hash);
 CREATE TABLE IF NOT EXISTS session_tokens(token_hash TEXT PRIMARY KEY, sid_hash TEXT NOT NULL,
   seq INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS session_tokens_sid ON session_tokens(sid_hash, seq);
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
+CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires);
+CREATE TRIGGER IF NOT EXISTS sessions_gone AFTER DELETE ON sessions BEGIN
+  DELETE FROM session_tokens WHERE sid_hash=old.sid_hash; END;
 CREATE TABLE IF NOT EXISTS sms_codes(mobile TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires INTEGER NOT NULL,
   attempts INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS sms_tries(mobile TEXT PRIMARY KEY, wrong INTEGER NOT NULL, since INTEGER NOT NULL);
@@ -66,6 +73,9 @@ CREATE TABLE IF NOT EXISTS orders(order_num TEXT PRIMARY KEY, user_id INTEGER NO
 CREATE TABLE IF NOT EXISTS scores(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,
   time INTEGER NOT NULL, name TEXT NOT NULL, value INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id, id);
+CREATE TABLE IF NOT EXISTS escrows(table_key TEXT NOT NULL, seat INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL CHECK(amount >= 0), PRIMARY KEY(table_key, seat));
+CREATE INDEX IF NOT EXISTS escrows_user ON escrows(user_id);
 CREATE TABLE IF NOT EXISTS activity_log(user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
   day INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, rewarded INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(user_id, activity_id, day));
@@ -111,22 +121,47 @@ bool Database::exec(const char* sql) {
 }
 
 bool Database::open(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
         error_ = db_ ? sqlite3_errmsg(db_) : "cannot open database";
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    return exec(kSchema);
+    if (!exec(kSchema)) return false;
+    // Files from before nicknames were compared get the comparison key.
+    bool hasKey = false;
+    {
+        Stmt q(db_, "PRAGMA table_info(users)");
+        while (q.step())
+            hasKey |= q.s(1) == "nick_key";
+    }
+    if (!hasKey && !exec("ALTER TABLE users ADD COLUMN nick_key TEXT")) return false;
+    std::vector<std::pair<int64_t, std::string>> missing;
+    {
+        Stmt q(db_, "SELECT id, real_name FROM users WHERE nick_key IS NULL");
+        while (q.step())
+            missing.emplace_back(q.i(0), q.s(1));
+    }
+    exec("BEGIN");
+    for (auto& [id, name] : missing) {
+        Stmt q(db_, "UPDATE users SET nick_key=? WHERE id=?");
+        q.bind(Nickname::key(name)).bind(id).run();
+    }
+    exec("COMMIT");
+    return exec("CREATE INDEX IF NOT EXISTS users_nick_key ON users(nick_key)");
 }
 
 int Database::createUser(int type, const std::string& name, const std::string& passwordHash,
                          const std::string& realName, int64_t score) {
-    Stmt q(db_, "INSERT INTO users(type, name, real_name, pw_hash, score) VALUES(?,?,?,?,?)");
-    if (!q.bind(type).bind(name).bind(realName).bind(passwordHash).bind(score).run()) return 0;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "INSERT INTO users(type, name, real_name, pw_hash, score, nick_key) VALUES(?,?,?,?,?,?)");
+    if (!q.bind(type).bind(name).bind(realName).bind(passwordHash).bind(score).bind(Nickname::key(realName)).run())
+        return 0;
     return static_cast<int>(sqlite3_last_insert_rowid(db_));
 }
 
 std::optional<UserRow> Database::user(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, (std::string(kUserCols) + "WHERE id=?").c_str());
     q.bind(id);
     if (!q.step()) return std::nullopt;
@@ -134,6 +169,7 @@ std::optional<UserRow> Database::user(int id) {
 }
 
 std::optional<UserRow> Database::userByName(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, (std::string(kUserCols) + "WHERE name=?").c_str());
     q.bind(name);
     if (!q.step()) return std::nullopt;
@@ -141,30 +177,49 @@ std::optional<UserRow> Database::userByName(const std::string& name) {
 }
 
 bool Database::nameTaken(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return userByName(name).has_value();
 }
 
 bool Database::setGender(int id, int gender) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE users SET gender=? WHERE id=?");
     return q.bind(gender).bind(id).run() && sqlite3_changes(db_) == 1;
 }
 
 bool Database::setRealName(int id, const std::string& realName) {
-    Stmt q(db_, "UPDATE users SET real_name=? WHERE id=?");
-    return q.bind(realName).bind(id).run() && sqlite3_changes(db_) == 1;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "UPDATE users SET real_name=?, nick_key=? WHERE id=?");
+    return q.bind(realName).bind(Nickname::key(realName)).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+bool Database::nicknameTaken(const std::string& key, int exceptUser) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT 1 FROM users WHERE nick_key=? AND id<>? LIMIT 1");
+    q.bind(key).bind(exceptUser);
+    return q.step();
+}
+
+bool Database::setPasswordHash(int id, const std::string& hash) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "UPDATE users SET pw_hash=? WHERE id=?");
+    return q.bind(hash).bind(id).run() && sqlite3_changes(db_) == 1;
 }
 
 bool Database::setAvatar(int id, const std::string& avatar) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE users SET avatar=? WHERE id=?");
     return q.bind(avatar).bind(id).run() && sqlite3_changes(db_) == 1;
 }
 
 void Database::setPrefer(int id, const std::string& name, const std::string& value) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "INSERT OR REPLACE INTO prefers(user_id, name, value) VALUES(?,?,?)");
     q.bind(id).bind(name).bind(value).run();
 }
 
 std::vector<std::pair<std::string, std::string>> Database::prefers(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<std::pair<std::string, std::string>> out;
     Stmt q(db_, "SELECT name, value FROM prefers WHERE user_id=? ORDER BY name");
     q.bind(id);
@@ -173,18 +228,40 @@ std::vector<std::pair<std::string, std::string>> Database::prefers(int id) {
     return out;
 }
 
+bool Database::changedOne() {
+    return sqlite3_changes(db_) == 1;
+}
+
+int Database::preferCount(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COUNT(*) FROM prefers WHERE user_id=?");
+    q.bind(id);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
 int64_t Database::addScore(int id, int64_t delta) {
-    Stmt q(db_, "UPDATE users SET score=MAX(0, score+?) WHERE id=?");
-    q.bind(delta).bind(id).run();
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "UPDATE users SET score=score+? WHERE id=? AND score+?>=0");
+    if (!q.bind(delta).bind(id).bind(delta).run() || !changedOne()) {
+        Log::line("database: change of " + std::to_string(delta) + " chips of user " + std::to_string(id) +
+                  " refused (account short or missing)");
+    }
     auto u = user(id);
     return u ? u->score : 0;
 }
 
 void Database::recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     exec("BEGIN");
     {
-        Stmt q(db_, "UPDATE users SET score=MAX(0, score+?), count1=count1+?, count3=count3+? WHERE id=?");
-        q.bind(delta).bind(won ? 1 : 0).bind(played ? 1 : 0).bind(id).run();
+        Stmt q(db_, "UPDATE users SET score=score+?, count1=count1+?, count3=count3+? WHERE id=? AND score+?>=0");
+        q.bind(delta).bind(won ? 1 : 0).bind(played ? 1 : 0).bind(id).bind(delta).run();
+        if (!changedOne()) {
+            exec("ROLLBACK");
+            Log::line("database: hand result " + std::to_string(delta) + " of user " + std::to_string(id) +
+                      " refused (account short or missing)");
+            return;
+        }
     }
     if (played) {
         Stmt q(db_, "INSERT INTO scores(user_id, time, name, value) VALUES(?, strftime('%s','now'), ?, ?)");
@@ -194,27 +271,32 @@ void Database::recordHand(int id, const std::string& zoneName, int64_t delta, bo
 }
 
 void Database::addTickets(int id, int64_t n) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE users SET tickets=tickets+? WHERE id=?");
     q.bind(n).bind(id).run();
 }
 
 void Database::addRunAway(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE users SET count2=count2+1 WHERE id=?");
     q.bind(id).run();
 }
 
 int Database::bindOwner(int type, const std::string& openid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT user_id FROM binds WHERE type=? AND openid=?");
     q.bind(type).bind(openid);
     return q.step() ? static_cast<int>(q.i(0)) : 0;
 }
 
 bool Database::addBind(int type, const std::string& openid, int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "INSERT OR IGNORE INTO binds(type, openid, user_id) VALUES(?,?,?)");
     return q.bind(type).bind(openid).bind(userId).run();
 }
 
 std::vector<std::pair<int, std::string>> Database::binds(int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<std::pair<int, std::string>> out;
     Stmt q(db_, "SELECT type, openid FROM binds WHERE user_id=? ORDER BY type");
     q.bind(userId);
@@ -225,18 +307,21 @@ std::vector<std::pair<int, std::string>> Database::binds(int userId) {
 
 void Database::createSession(const std::string& sidHash, const std::string& tokenHash, int userId,
                              int64_t expires) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "INSERT OR REPLACE INTO sessions(sid_hash, token_hash, user_id, expires) VALUES(?,?,?,?)");
     q.bind(sidHash).bind(tokenHash).bind(userId).bind(expires).run();
     addSessionToken(sidHash, tokenHash);
 }
 
 int Database::sessionUser(const std::string& sidHash, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT user_id FROM sessions WHERE sid_hash=? AND expires>?");
     q.bind(sidHash).bind(now);
     return q.step() ? static_cast<int>(q.i(0)) : 0;
 }
 
 int Database::tokenUser(const std::string& tokenHash, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_,
            "SELECT s.user_id FROM session_tokens t JOIN sessions s ON s.sid_hash=t.sid_hash "
            "WHERE t.token_hash=? AND s.expires>? "
@@ -246,6 +331,7 @@ int Database::tokenUser(const std::string& tokenHash, int64_t now) {
 }
 
 void Database::addSessionToken(const std::string& sidHash, const std::string& tokenHash) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     {
         Stmt q(db_, "UPDATE sessions SET token_hash=? WHERE sid_hash=?");
         q.bind(tokenHash).bind(sidHash).run();
@@ -253,8 +339,8 @@ void Database::addSessionToken(const std::string& sidHash, const std::string& to
     {
         Stmt q(db_,
                "INSERT OR REPLACE INTO session_tokens(token_hash, sid_hash, seq) VALUES(?,?,"
-               "(SELECT COALESCE(MAX(seq), 0) + 1 FROM session_tokens))");
-        q.bind(tokenHash).bind(sidHash).run();
+               "(SELECT COALESCE(MAX(seq), 0) + 1 FROM session_tokens WHERE sid_hash=?))");
+        q.bind(tokenHash).bind(sidHash).bind(sidHash).run();
     }
     // The most recent tokens of the session stay valid; older ones are dropped.
     Stmt q(db_,
@@ -264,6 +350,7 @@ void Database::addSessionToken(const std::string& sidHash, const std::string& to
 }
 
 void Database::deleteSession(const std::string& sidHash) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     {
         Stmt q(db_, "DELETE FROM session_tokens WHERE sid_hash=?");
         q.bind(sidHash).run();
@@ -272,8 +359,37 @@ void Database::deleteSession(const std::string& sidHash) {
     q.bind(sidHash).run();
 }
 
+int Database::purgeSessions(int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "DELETE FROM sessions WHERE expires<=?");
+    q.bind(now).run();
+    return sqlite3_changes(db_);
+}
+
+void Database::capSessions(int userId, int keep) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_,
+           "DELETE FROM sessions WHERE user_id=? AND rowid NOT IN "
+           "(SELECT rowid FROM sessions WHERE user_id=? ORDER BY rowid DESC LIMIT ?)");
+    q.bind(userId).bind(userId).bind(keep).run();
+}
+
+int Database::sessionCount(int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COUNT(*) FROM sessions WHERE user_id=?");
+    q.bind(userId);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+int64_t Database::sessionRows() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT (SELECT COUNT(*) FROM sessions) + (SELECT COUNT(*) FROM session_tokens)");
+    return q.step() ? q.i(0) : 0;
+}
+
 void Database::storeCode(const std::string& mobile, const std::string& codeHash, int64_t expires,
                          int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     {
         Stmt q(db_, "DELETE FROM sms_tries WHERE mobile=? AND since<=?");
         q.bind(mobile).bind(now - 3600).run();
@@ -284,6 +400,7 @@ void Database::storeCode(const std::string& mobile, const std::string& codeHash,
 
 Database::CodeCheck Database::checkCode(const std::string& mobile, const std::string& codeHash, int64_t now,
                                         int maxTries, int64_t* lockedFor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     {
         Stmt q(db_, "DELETE FROM sms_tries WHERE mobile=? AND since<=?");
         q.bind(mobile).bind(now - 3600).run();
@@ -326,12 +443,14 @@ Database::CodeCheck Database::checkCode(const std::string& mobile, const std::st
 }
 
 int Database::createRoom(int zoneId, int owner, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "INSERT INTO rooms(zone_id, owner, created) VALUES(?,?,?)");
     if (!q.bind(zoneId).bind(owner).bind(now).run()) return 0;
     return static_cast<int>(sqlite3_last_insert_rowid(db_));
 }
 
 std::optional<RoomRow> Database::room(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT id, zone_id, owner FROM rooms WHERE id=?");
     q.bind(id);
     if (!q.step()) return std::nullopt;
@@ -339,6 +458,7 @@ std::optional<RoomRow> Database::room(int id) {
 }
 
 std::vector<RoomRow> Database::rooms(int64_t since, int limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<RoomRow> out;
     Stmt q(db_, "SELECT id, zone_id, owner, created FROM rooms WHERE created>=? ORDER BY id DESC LIMIT ?");
     q.bind(since).bind(limit);
@@ -347,13 +467,22 @@ std::vector<RoomRow> Database::rooms(int64_t since, int limit) {
     return out;
 }
 
+int Database::roomCountSince(int owner, int64_t since) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COUNT(*) FROM rooms WHERE owner=? AND created>=?");
+    q.bind(owner).bind(since);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
 int Database::roomCountOf(int owner) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT COUNT(*) FROM rooms WHERE owner=?");
     q.bind(owner);
     return q.step() ? static_cast<int>(q.i(0)) : 0;
 }
 
 bool Database::createOrder(const OrderRow& o, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_,
            "INSERT INTO orders(order_num, user_id, product_id, quantity, product_type, created) "
            "VALUES(?,?,?,?,?,?)");
@@ -367,6 +496,7 @@ bool Database::createOrder(const OrderRow& o, int64_t now) {
 }
 
 std::optional<OrderRow> Database::order(const std::string& orderNum) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(
         db_,
         "SELECT order_num, user_id, product_id, quantity, product_type, paid FROM orders WHERE order_num=?");
@@ -383,17 +513,20 @@ std::optional<OrderRow> Database::order(const std::string& orderNum) {
 }
 
 bool Database::markPaid(const std::string& orderNum) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE orders SET paid=1 WHERE order_num=? AND paid=0");
     return q.bind(orderNum).run() && sqlite3_changes(db_) == 1;
 }
 
 int64_t Database::scoreCount(int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT COUNT(*) FROM scores WHERE user_id=?");
     q.bind(userId);
     return q.step() ? q.i(0) : 0;
 }
 
 std::vector<ScoreRow> Database::scores(int userId, int64_t offset, int64_t limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<ScoreRow> out;
     Stmt q(db_, "SELECT time, name, value FROM scores WHERE user_id=? ORDER BY id DESC LIMIT ? OFFSET ?");
     q.bind(userId).bind(limit).bind(offset);
@@ -403,8 +536,12 @@ std::vector<ScoreRow> Database::scores(int userId, int64_t offset, int64_t limit
 }
 
 std::vector<RankRow> Database::rankTotal(int limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<RankRow> out;
-    Stmt q(db_, "SELECT id, real_name, avatar, score FROM users ORDER BY score DESC, id LIMIT ?");
+    // What a player holds: his account and the chips of his seats.
+    Stmt q(db_,
+           "SELECT id, real_name, avatar, score + COALESCE((SELECT SUM(amount) FROM escrows e WHERE "
+           "e.user_id=users.id), 0) AS held FROM users ORDER BY held DESC, id LIMIT ?");
     q.bind(limit);
     while (q.step())
         out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});
@@ -412,6 +549,7 @@ std::vector<RankRow> Database::rankTotal(int limit) {
 }
 
 std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<RankRow> out;
     Stmt q(db_,
            "SELECT u.id, u.real_name, u.avatar, SUM(s.value) AS total FROM scores s JOIN users u ON "
@@ -424,11 +562,13 @@ std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
 }
 
 void Database::setGift(int userId, int64_t day, int streak) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "UPDATE users SET last_gift_day=?, gift_streak=? WHERE id=?");
     q.bind(day).bind(streak).bind(userId).run();
 }
 
 bool Database::activityStart(int userId, int activityId, int64_t day) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_,
            "INSERT INTO activity_log(user_id, activity_id, day, started) VALUES(?,?,?,1) "
            "ON CONFLICT(user_id, activity_id, day) DO UPDATE SET started=1");
@@ -436,12 +576,14 @@ bool Database::activityStart(int userId, int activityId, int64_t day) {
 }
 
 bool Database::activityStarted(int userId, int activityId, int64_t day) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Stmt q(db_, "SELECT started FROM activity_log WHERE user_id=? AND activity_id=? AND day=?");
     q.bind(userId).bind(activityId).bind(day);
     return q.step() && q.i(0) != 0;
 }
 
 bool Database::activityReward(int userId, int activityId, int64_t day) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     {
         Stmt q(db_, "INSERT OR IGNORE INTO activity_log(user_id, activity_id, day) VALUES(?,?,?)");
         q.bind(userId).bind(activityId).bind(day).run();
@@ -449,6 +591,148 @@ bool Database::activityReward(int userId, int activityId, int64_t day) {
     Stmt q(db_,
            "UPDATE activity_log SET rewarded=1 WHERE user_id=? AND activity_id=? AND day=? AND rewarded=0");
     return q.bind(userId).bind(activityId).bind(day).run() && sqlite3_changes(db_) == 1;
+}
+
+// ---- escrows ----
+
+namespace {
+
+std::string seatText(int userId, const std::string& tableKey, int seat) {
+    return "user " + std::to_string(userId) + " at " + tableKey + " seat " + std::to_string(seat);
+}
+
+}  // namespace
+
+bool Database::moveToEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (amount < 0) return false;
+    exec("BEGIN");
+    Stmt take(db_, "UPDATE users SET score=score-? WHERE id=? AND score>=?");
+    if (!take.bind(amount).bind(userId).bind(amount).run() || !changedOne()) {
+        exec("ROLLBACK");
+        Log::line("database: buy-in of " + std::to_string(amount) + " for " + seatText(userId, tableKey, seat) +
+                  " refused (account short)");
+        return false;
+    }
+    Stmt put(db_,
+             "INSERT INTO escrows(table_key, seat, user_id, amount) VALUES(?,?,?,?) "
+             "ON CONFLICT(table_key, seat) DO UPDATE SET amount=amount+excluded.amount "
+             "WHERE user_id=excluded.user_id");
+    if (!put.bind(tableKey).bind(seat).bind(userId).bind(amount).run() || !changedOne()) {
+        exec("ROLLBACK");
+        Log::line("database: buy-in for " + seatText(userId, tableKey, seat) + " refused (seat held by another)");
+        return false;
+    }
+    exec("COMMIT");
+    return true;
+}
+
+bool Database::moveFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount, bool release) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (amount < 0) return false;
+    exec("BEGIN");
+    Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
+    bool ok = take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() && changedOne();
+    if (ok) {
+        Stmt give(db_, "UPDATE users SET score=score+? WHERE id=?");
+        ok = give.bind(amount).bind(userId).run() && changedOne();
+    }
+    if (ok && release) {
+        Stmt end(db_, "DELETE FROM escrows WHERE table_key=? AND seat=? AND user_id=? AND amount=0");
+        ok = end.bind(tableKey).bind(seat).bind(userId).run() && changedOne();
+    }
+    if (!ok) {
+        exec("ROLLBACK");
+        Log::line("database: cash-out of " + std::to_string(amount) + " for " + seatText(userId, tableKey, seat) +
+                  " refused (escrow short or missing)");
+        return false;
+    }
+    exec("COMMIT");
+    return true;
+}
+
+bool Database::takeFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
+    if (amount < 0 || !take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() ||
+        !changedOne()) {
+        Log::line("database: taking " + std::to_string(amount) + " from " + seatText(userId, tableKey, seat) +
+                  " refused (escrow short or missing)");
+        return false;
+    }
+    return true;
+}
+
+bool Database::settleHand(const std::string& tableKey, const std::string& zoneName,
+                          const std::vector<SeatResult>& rows, int64_t fromHouse) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    auto refuse = [&](const std::string& why) {
+        exec("ROLLBACK");
+        Log::line("database: hand result at " + tableKey + " refused (" + why + ")");
+        return false;
+    };
+    int64_t before = 0, after = 0;
+    for (const SeatResult& r : rows) {
+        if (r.amount < 0) return refuse("negative stack of user " + std::to_string(r.userId));
+        Stmt q(db_, "SELECT amount FROM escrows WHERE table_key=? AND seat=? AND user_id=?");
+        q.bind(tableKey).bind(r.seat).bind(r.userId);
+        if (!q.step()) return refuse("no escrow for " + seatText(r.userId, tableKey, r.seat));
+        before += q.i(0);
+        after += r.amount;
+        Stmt u(db_, "UPDATE escrows SET amount=? WHERE table_key=? AND seat=? AND user_id=?");
+        u.bind(r.amount).bind(tableKey).bind(r.seat).bind(r.userId).run();
+        Stmt c(db_, "UPDATE users SET count1=count1+?, count3=count3+1 WHERE id=?");
+        c.bind(r.won ? 1 : 0).bind(r.userId).run();
+        Stmt h(db_, "INSERT INTO scores(user_id, time, name, value) VALUES(?, strftime('%s','now'), ?, ?)");
+        h.bind(r.userId).bind(zoneName).bind(r.delta).run();
+    }
+    if (before + fromHouse != after) {
+        return refuse("seats held " + std::to_string(before) + " and won " + std::to_string(fromHouse) +
+                      " from the house, result gives " + std::to_string(after));
+    }
+    exec("COMMIT");
+    return true;
+}
+
+int64_t Database::escrowOf(int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COALESCE(SUM(amount), 0) FROM escrows WHERE user_id=?");
+    q.bind(userId);
+    return q.step() ? q.i(0) : 0;
+}
+
+int64_t Database::escrowOfSeat(const std::string& tableKey, int seat) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT amount FROM escrows WHERE table_key=? AND seat=?");
+    q.bind(tableKey).bind(seat);
+    return q.step() ? q.i(0) : -1;
+}
+
+int64_t Database::totalScore() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COALESCE(SUM(score), 0) FROM users");
+    return q.step() ? q.i(0) : 0;
+}
+
+int64_t Database::totalEscrow() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COALESCE(SUM(amount), 0) FROM escrows");
+    return q.step() ? q.i(0) : 0;
+}
+
+int Database::recoverEscrows() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    Stmt give(db_,
+              "UPDATE users SET score=score+(SELECT SUM(amount) FROM escrows e WHERE e.user_id=users.id) "
+              "WHERE id IN (SELECT user_id FROM escrows)");
+    give.run();
+    Stmt count(db_, "SELECT COUNT(*) FROM escrows");
+    int n = count.step() ? static_cast<int>(count.i(0)) : 0;
+    exec("DELETE FROM escrows");
+    exec("COMMIT");
+    return n;
 }
 
 }  // namespace devserver

@@ -1,7 +1,10 @@
 #pragma once
 // The dev server's durable state in one SQLite file: accounts, bindings, sessions, codes, rooms,
-// orders, score history and daily gifts. Used from one thread.
+// orders, score history, daily gifts and the chips set aside for table seats (escrows). Every call
+// takes the connection's lock, so the lobby's thread and the tables' thread may share one object;
+// a call that writes more than one row is one transaction.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,14 +75,52 @@ class Database {
     std::optional<UserRow> userByName(const std::string& name);
     bool nameTaken(const std::string& name);
     bool setGender(int id, int gender);
+    // The nickname and its comparison key (Nickname::key).
     bool setRealName(int id, const std::string& realName);
+    // True when another account's nickname has the key.
+    bool nicknameTaken(const std::string& key, int exceptUser);
+    bool setPasswordHash(int id, const std::string& hash);
     bool setAvatar(int id, const std::string& avatar);
     // Feature switches stored for one account, as the texts given ("true", "12", "abc").
     void setPrefer(int id, const std::string& name, const std::string& value);
     std::vector<std::pair<std::string, std::string>> prefers(int id);
-    // Adds to the chips (never below zero) and returns the new amount.
+    int preferCount(int id);
+    // Adds to the chips and returns the new amount. A change that would leave the account below zero is
+    // refused (logged) and changes nothing.
     int64_t addScore(int id, int64_t delta);
+    // A score-history row and the game counts (and the chips, refused like addScore when short).
     void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
+
+    // Escrows: the chips of a table seat, set aside from the account while the player sits. Every chip is
+    // in exactly one account or one escrow; the moves below keep the sum, and one that would take a row
+    // below zero is refused (logged, false) and changes nothing.
+    //
+    // Account -> the seat's escrow (a buy-in or a top-up), one transaction.
+    bool moveToEscrow(int userId, const std::string& tableKey, int seat, int64_t amount);
+    // The seat's escrow -> the account; `release` ends the escrow, which must then be empty.
+    bool moveFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount, bool release);
+    // Chips that leave the game from an escrow (a tip to the dealer).
+    bool takeFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount);
+    struct SeatResult {
+        int seat = 0;
+        int userId = 0;
+        int64_t amount = 0;  // the seat's chips after the hand
+        int64_t delta = 0;   // the hand's result of the player, for the history
+        bool won = false;
+    };
+    // A hand's result in one transaction: the seats' escrows take their new amounts, which must add up to
+    // what they held and what the house's bots lost to them (`fromHouse`; the pot only moves chips between
+    // seats), and each player gets a history row and his counts. Refused as a whole (logged, false) when the
+    // sums differ or a row is missing or would go below 0.
+    bool settleHand(const std::string& tableKey, const std::string& zoneName, const std::vector<SeatResult>& rows,
+                    int64_t fromHouse = 0);
+    int64_t escrowOf(int userId);
+    int64_t escrowOfSeat(const std::string& tableKey, int seat);
+    // Sums over every account and every escrow (tests and audits).
+    int64_t totalScore();
+    int64_t totalEscrow();
+    // Escrows left by a process that stopped without standing its players up go back to the accounts.
+    int recoverEscrows();
     void addTickets(int id, int64_t n);
     void addRunAway(int id);
 
@@ -97,6 +138,12 @@ class Database {
     void addSessionToken(const std::string& sidHash, const std::string& tokenHash);
     static constexpr int kTokensPerSession = 4;
     void deleteSession(const std::string& sidHash);
+    // Ends expired sessions (and their tokens).
+    int purgeSessions(int64_t now);
+    // Keeps the newest `keep` sessions of the account, ending the older ones.
+    void capSessions(int userId, int keep);
+    int sessionCount(int userId);
+    int64_t sessionRows();
 
     // Text-message codes, stored as hashes. A new code keeps the number's count of wrong tries while the
     // hour that count belongs to runs, so that resending does not buy further guesses.
@@ -112,6 +159,8 @@ class Database {
     // Rooms created since the time, newest first, at most `limit`.
     std::vector<RoomRow> rooms(int64_t since, int limit);
     int roomCountOf(int owner);
+    // Rooms of the owner created since the time.
+    int roomCountSince(int owner, int64_t since);
 
     bool createOrder(const OrderRow& order, int64_t now);
     std::optional<OrderRow> order(const std::string& orderNum);
@@ -131,7 +180,9 @@ class Database {
 
   private:
     bool exec(const char* sql);
+    bool changedOne();
     sqlite3* db_ = nullptr;
+    std::recursive_mutex mutex_;
     std::string error_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "Catalog.h"
 #include "Crypto.h"
@@ -36,7 +38,19 @@ Lobby::Lobby(const ServerConfig& config, Database& db)
       codeAddressHour_(config.limits.codeFailuresPerAddressHour, 3600),
       loginAccount_(config.limits.loginFailuresPerAccount, 900),
       loginAddress_(config.limits.loginFailuresPerAddress, 900),
-      guestAddress_(config.limits.guestsPerAddressHour, 3600) {}
+      guestAddress_(config.limits.guestsPerAddressHour, 3600),
+      slowLoginAddress_(config.limits.slowLoginsPerAddressMinute, 60) {
+    codeKey_ = config.codeKey.empty() ? Crypto::randomHex(32) : config.codeKey;
+}
+
+std::string Lobby::codeHash(const std::string& mobile, const std::string& code) const {
+    return Crypto::keyedHash(codeKey_, mobile + ":" + code);
+}
+
+int64_t Lobby::heldChips(int userId) {
+    auto u = db_.user(userId);
+    return u ? u->score + db_.escrowOf(userId) : 0;
+}
 
 LobbyReply Lobby::limited(int64_t wait) {
     LobbyReply r;
@@ -96,12 +110,21 @@ void Lobby::seedAccounts() {
     // One of each portrait form the client reads: an address, a path on this server, an image frame.
     const std::string avatars[] = {webBase() + "/static/avatar/dev1.png", "/static/avatar/dev2.png",
                                    "block_player_girl.png"};
+    // One hash for the three accounts, made once per password in a process: at the interactive cost a hash
+    // takes a good part of a second.
+    static std::mutex memoMutex;
+    static std::map<std::string, std::string> memo;
+    auto devHash = [this]() {
+        std::lock_guard<std::mutex> lock(memoMutex);
+        auto it = memo.find(config_.devPassword);
+        if (it == memo.end()) it = memo.emplace(config_.devPassword, Crypto::hashPassword(config_.devPassword)).first;
+        return it->second;
+    };
     for (int i = 0; i < 3; ++i) {
         auto u = db_.userByName(names[i]);
         int id = u ? u->id : 0;
         if (!u) {
-            id = db_.createUser(kTypeAccount, names[i], Crypto::hashPassword(config_.devPassword), nicks[i],
-                                config_.startChips * 10);
+            id = db_.createUser(kTypeAccount, names[i], devHash(), nicks[i], config_.startChips * 10);
             if (i == 0) db_.addBind(kTypeMobile, "13800000001", id);
             if (i == 2) db_.setGender(id, 1);
         }
@@ -153,7 +176,7 @@ std::string Lobby::userJson(int userId, const std::string& token) {
         .num("type", u->type)
         .str("name", u->name)
         .str("realName", u->realName)
-        .num("score", u->score)
+        .num("score", u->score + db_.escrowOf(userId))
         .str("avatar", u->avatar)
         .str("token", token)
         .num("gender", u->gender)
@@ -163,19 +186,21 @@ std::string Lobby::userJson(int userId, const std::string& token) {
         .str("levelName", Catalog::levelName(level))
         .num("levelValue", level);
     // Defaults, then the settings' switches for every account, then the account's own; the last one wins.
-    std::vector<std::pair<std::string, std::string>> prefers = {{"show_rank", "true"},
-                                                                {"show_charge", "true"},
-                                                                {"show_recommend", "true"},
-                                                                {"show_wechatservice", "false"}};
+    // Listed in the order they are first named, found by name.
+    std::vector<std::pair<std::string, std::string>> prefers;
+    std::map<std::string, size_t> byName;
     auto put = [&](const std::string& name, const std::string& value) {
-        for (auto& p : prefers) {
-            if (p.first == name) {
-                p.second = value;
-                return;
-            }
+        auto [it, fresh] = byName.emplace(name, prefers.size());
+        if (fresh) {
+            prefers.emplace_back(name, value);
+        } else {
+            prefers[it->second].second = value;
         }
-        prefers.emplace_back(name, value);
     };
+    put("show_rank", "true");
+    put("show_charge", "true");
+    put("show_recommend", "true");
+    put("show_wechatservice", "false");
     for (const std::string& p : config_.prefers) {
         size_t colon = p.find(':'), eq = p.find('=');
         if (eq != std::string::npos && (colon == std::string::npos || colon > eq))
@@ -204,8 +229,11 @@ LobbyReply Lobby::loginReply(int userId, const LobbyRequest& req) {
     if (!req.sessionId.empty()) db_.deleteSession(Crypto::hashSecret(req.sessionId));
     std::string sid = Crypto::randomHex(24);
     std::string token = Crypto::randomHex(24);
-    db_.createSession(Crypto::hashSecret(sid), Crypto::hashSecret(token), userId,
-                      nowSeconds() + config_.sessionSeconds);
+    int64_t now = nowSeconds();
+    db_.purgeSessions(now);
+    db_.createSession(Crypto::hashSecret(sid), Crypto::hashSecret(token), userId, now + config_.sessionSeconds);
+    // The oldest sessions of an account that logs in again and again go.
+    db_.capSessions(userId, std::max(1, config_.sessionsPerAccount));
     LobbyReply r = ok(userJson(userId, token));
     r.setCookies.push_back(
         std::string(kCookieName) + "=" + sid +
@@ -485,9 +513,8 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
     } else if (!rewarded) {
         message = "今天已经领取过了";
     }
-    auto u = db_.user(user);
     JsonOut out;
-    out.beginObject().num("score", u ? u->score : 0).str("message", message).boolean("reload", rewarded);
+    out.beginObject().num("score", heldChips(user)).str("message", message).boolean("reload", rewarded);
     out.endObject();
     return ok(out.text());
 }
@@ -564,7 +591,11 @@ LobbyReply Lobby::createRoom(const LobbyRequest& req, int user) {
     if (!parseInt(param(req, "zoneId"), zoneId, 1, 1000000)) return status(400, "zoneId must be a number");
     const ZoneInfo* z = Catalog::zone(static_cast<int>(zoneId));
     if (!z || z->mode != 1) return status(404, "no friend-room zone with this id");
-    if (db_.roomCountOf(user) >= 20) return status(429, "too many rooms");
+    if (db_.roomCountSince(user, nowSeconds() - 3600) >= config_.roomsPerAccountHour) {
+        LobbyReply r = limited(600);
+        r.body = R"({"status":429,"error":"too many rooms","retryAfter":600})";
+        return r;
+    }
     int id = db_.createRoom(z->id, user, nowSeconds());
     if (id == 0) return status(500, "cannot create room");
     JsonOut out;
@@ -662,9 +693,8 @@ LobbyReply Lobby::payResult(const LobbyRequest& req, int user) {
     } else {
         Log::line("pay_result: order " + o->orderNum + " already paid, nothing credited");
     }
-    auto u = db_.user(user);
     JsonOut out;
-    out.beginObject().num("score", u ? u->score : 0).boolean("credited", credited).endObject();
+    out.beginObject().num("score", heldChips(user)).boolean("credited", credited).endObject();
     return ok(out.text());
 }
 
@@ -675,7 +705,8 @@ LobbyReply Lobby::dayGift(const LobbyRequest&, int user) {
     if (day < 1) return status(409, "today's gift was collected");
     int64_t value = Catalog::dailyGifts()[static_cast<size_t>(day - 1)];
     db_.setGift(user, today(), day);
-    int64_t score = db_.addScore(user, value);
+    db_.addScore(user, value);
+    int64_t score = heldChips(user);
     JsonOut out;
     out.beginObject().num("score", score).num("value", value).num("giftDay", day).endObject();
     return ok(out.text());

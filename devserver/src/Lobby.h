@@ -32,6 +32,9 @@ struct LobbyReply {
 class Lobby {
   public:
     static constexpr const char* kCookieName = "JSESSIONID";
+    // Feature switches an account may store, and the size of one value.
+    static constexpr int kMaxPrefers = 64;
+    static constexpr size_t kMaxPreferValue = 256;
 
     Lobby(const ServerConfig& config, Database& db);
     // Creates the seeded dev accounts when they are missing, gives them their portraits and stores the
@@ -108,15 +111,26 @@ class Lobby {
     // Openid of a dev WeChat authorisation code "wxdev-<openid>", empty for any other code.
     static std::string weixinOpenId(const std::string& code);
 
+    // Chips the player holds: his account and his seats' escrows (the user object's "score").
+    int64_t heldChips(int userId);
+    // A stored password hash below the interactive cost is made again (not for guests, whose password is a
+    // random secret of the server's).
+    void strengthenHash(const UserRow& u, const std::string& password);
+    // The wait before the password of the account may be checked from the address (0: now); only accounts
+    // with a slow hash count.
+    int64_t slowLoginWait(const LobbyRequest& req, const UserRow& u);
+    std::string codeHash(const std::string& mobile, const std::string& code) const;
+
     const ServerConfig& config_;
     Database& db_;
+    std::string codeKey_;
     std::string gameBase_;
     std::function<int(int)> zonePlayers_;
     std::function<int(int)> roomMembers_;
     std::function<int(int, int)> tableFinder_;
     std::function<void(int)> logoutHook_;
     RateLimiter smsNumberMinute_, smsNumberHour_, smsAddressHour_, codeAddressHour_;
-    RateLimiter loginAccount_, loginAddress_, guestAddress_;
+    RateLimiter loginAccount_, loginAddress_, guestAddress_, slowLoginAddress_;
 };
 
 }  // namespace devserver

@@ -8,6 +8,7 @@
 #include "Lobby.h"
 #include "LobbyUtil.h"
 #include "Log.h"
+#include "Nickname.h"
 
 namespace devserver {
 
@@ -21,47 +22,19 @@ bool validMobile(const std::string& m) {
            });
 }
 
-// Valid UTF-8 of 1 to 24 characters, without control characters and not only spaces.
-bool validNickname(const std::string& s) {
-    size_t i = 0, chars = 0;
-    bool visible = false;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0;
-        size_t n = 0;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            n = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            n = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            n = 4;
-        } else {
-            return false;
-        }
-        if (i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;  // overlong, surrogate
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
-        if (cp != ' ' && cp != 0x3000) visible = true;
-        i += n;
-        ++chars;
-    }
-    return chars >= 1 && chars <= 24 && visible;
+}  // namespace
+
+int64_t Lobby::slowLoginWait(const LobbyRequest& req, const UserRow& u) {
+    if (!limitsOn() || u.type == kTypeGuest) return 0;
+    return slowLoginAddress_.take(req.peer, nowSeconds());
 }
 
-}  // namespace
+void Lobby::strengthenHash(const UserRow& u, const std::string& password) {
+    if (u.type == kTypeGuest || !Crypto::weakerThanInteractive(u.passwordHash)) return;
+    std::string hash = Crypto::hashPassword(password);
+    if (!hash.empty() && db_.setPasswordHash(u.id, hash))
+        Log::line("login: password hash of user " + std::to_string(u.id) + " made again at the interactive cost");
+}
 
 LobbyReply Lobby::getUser(const LobbyRequest& req, int user) {
     // A fresh table token for the session. The earlier ones keep working: the reply may never reach the
@@ -83,7 +56,7 @@ LobbyReply Lobby::loginGuest(const LobbyRequest& req, int) {
             // The name is also the guest's password: long, random, and shown to nobody but the guest.
             guest = "guest-" + Crypto::randomHex(16);
         } while (db_.nameTaken(guest));
-        int id = db_.createUser(kTypeGuest, guest, Crypto::hashPassword(guest),
+        int id = db_.createUser(kTypeGuest, guest, Crypto::hashPassword(guest, true),
                                 "游客" + Crypto::randomDigits(4), config_.startChips);
         if (id == 0) return status(500, "cannot create guest");
         Log::line("login_guest: new guest id " + std::to_string(id));
@@ -95,10 +68,12 @@ LobbyReply Lobby::loginGuest(const LobbyRequest& req, int) {
         loginFailed(req, name);
         return status(431, "no such user");
     }
+    if (int64_t wait = slowLoginWait(req, *u)) return limited(wait);
     if (!Crypto::verifyPassword(u->passwordHash, password)) {
         loginFailed(req, name);
         return status(422, "wrong password");
     }
+    strengthenHash(*u, password);
     return loginReply(u->id, req);
 }
 
@@ -110,10 +85,12 @@ LobbyReply Lobby::loginAccount(const LobbyRequest& req, int) {
         loginFailed(req, name);
         return status(431, "no such user");
     }
+    if (int64_t wait = slowLoginWait(req, *u)) return limited(wait);
     if (!Crypto::verifyPassword(u->passwordHash, param(req, "password"))) {
         loginFailed(req, name);
         return status(422, "wrong password");
     }
+    strengthenHash(*u, param(req, "password"));
     return loginReply(u->id, req);
 }
 
@@ -133,6 +110,10 @@ LobbyReply Lobby::loginThird(const LobbyRequest& req, int) {
     if (openid.empty()) return status(422, "invalid authorisation code");
     int id = db_.bindOwner(kTypeWeixin, openid);
     if (id == 0) {
+        // A new account, under the same limit as new guests.
+        if (limitsOn()) {
+            if (int64_t wait = guestAddress_.take(req.peer, nowSeconds())) return limited(wait);
+        }
         std::string name;
         do {
             name = "wx" + Crypto::randomDigits(8);
@@ -157,7 +138,7 @@ LobbyReply Lobby::sendSms(const LobbyRequest& req, int) {
         smsAddressHour_.record(req.peer, now);
     }
     std::string code = config_.smsCode.empty() ? Crypto::randomDigits(6) : config_.smsCode;
-    db_.storeCode(mobile, Crypto::hashSecret(code), now + 300, now);
+    db_.storeCode(mobile, codeHash(mobile, code), now + 300, now);
     // The dev server's "text message" is this log line.
     Log::line(smsCodeLogLine(mobile, code));
     return ok();
@@ -203,7 +184,7 @@ LobbyReply Lobby::checkCode(const LobbyRequest& req, const std::string& mobile, 
     }
     int64_t lockedFor = 0;
     int tries = limitsOn() ? config_.limits.codeTriesPerNumber : 0;
-    switch (db_.checkCode(mobile, Crypto::hashSecret(code), now, tries, &lockedFor)) {
+    switch (db_.checkCode(mobile, codeHash(mobile, code), now, tries, &lockedFor)) {
         case Database::kCodeOk:
             return ok();
         case Database::kCodeLocked:
@@ -241,7 +222,8 @@ LobbyReply Lobby::setGender(const LobbyRequest& req, int user) {
 
 LobbyReply Lobby::setRealName(const LobbyRequest& req, int user) {
     std::string name = param(req, "realName");
-    if (!validNickname(name)) return status(400, "nickname must be 1 to 24 characters of UTF-8 text");
+    if (!Nickname::valid(name)) return status(400, "nickname must be 1 to 24 characters of UTF-8 text");
+    if (db_.nicknameTaken(Nickname::key(name), user)) return status(409, "nickname taken");
     db_.setRealName(user, name);
     return ok();
 }
@@ -252,7 +234,16 @@ LobbyReply Lobby::setPrefer(const LobbyRequest& req, int user) {
     bool nameOk = !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
     });
-    if (!nameOk || value.size() > 200) return status(400, "name: letters, digits, _; value up to 200 bytes");
+    if (!nameOk) return status(400, "name: 1 to 32 letters, digits or _");
+    if (value.size() > kMaxPreferValue) return status(422, "value: up to 256 bytes");
+    bool known = false;
+    for (auto& p : db_.prefers(user))
+        known |= p.first == name;
+    if (!known && db_.preferCount(user) >= kMaxPrefers) {
+        LobbyReply r = limited(3600);
+        r.body = R"({"status":429,"error":"too many switches","retryAfter":3600})";
+        return r;
+    }
     db_.setPrefer(user, name, value);
     return ok();
 }

@@ -20,17 +20,26 @@ std::vector<Pot> PotCalculator::compute(const std::vector<PotContribution>& cont
         for (size_t i = 0; i < contributions.size(); ++i) {
             const auto& c = contributions[i];
             int64_t top = last ? c.chips : std::min(c.chips, level);
-            if (top > previous) pot.amount += top - previous;
+            if (top > previous) {
+                pot.amount += top - previous;
+                pot.contributors.push_back(static_cast<int>(i));
+            }
             if (!c.folded && c.chips >= level) pot.eligible.push_back(static_cast<int>(i));
         }
         if (pot.amount > 0) pots.push_back(pot);
         previous = level;
     }
     if (levels.empty()) {
-        // Everyone folded (cannot happen in play); keep the chips in one pot without claimants.
+        // Every contender left or folded: the pot goes to whoever is still in, else back to those who paid.
         Pot pot;
-        for (const auto& c : contributions)
-            pot.amount += std::max<int64_t>(0, c.chips);
+        for (size_t i = 0; i < contributions.size(); ++i) {
+            const auto& c = contributions[i];
+            if (c.chips > 0) {
+                pot.amount += c.chips;
+                pot.contributors.push_back(static_cast<int>(i));
+            }
+            if (!c.folded) pot.eligible.push_back(static_cast<int>(i));
+        }
         if (pot.amount > 0) pots.push_back(pot);
     }
     return pots;

@@ -8,8 +8,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
+#include <atomic>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -23,6 +28,7 @@
 #include "Log.h"
 #include "StaticFiles.h"
 #include "Table.h"
+#include "TableBank.h"
 #include "TableSetup.h"
 
 #ifndef KELSERVER_STATIC_DIR
@@ -57,33 +63,48 @@ struct TableKey {
     }
 };
 
+std::string tableKeyText(TableKey k) {
+    return std::to_string(k.zoneId) + "/" + std::to_string(k.roomId);
+}
+
+// One open connection counted against its client address while it lives.
+struct AddressSlot {
+    std::map<std::string, int>* counts;
+    std::string address;
+    ~AddressSlot() {
+        auto it = counts->find(address);
+        if (it != counts->end() && --it->second <= 0) counts->erase(it);
+    }
+};
+
 struct Server::Impl {
     explicit Impl(ServerConfig c)
         : config(std::move(c)),
           lobby(config, db),
           statics(config.staticDir.empty() ? std::string(KELSERVER_STATIC_DIR) : config.staticDir),
-          acceptor(ioc) {}
+          acceptor(ioc),
+          acceptPause(ioc) {}
 
-    // The table's view of the server: messages to connections, accounts, timers.
+    // The table's view of the server: messages to connections, the table's money, timers.
     struct Host : TableHost {
         Impl& impl;
         TableKey key;
-        Host(Impl& i, TableKey k) : impl(i), key(k) {}
+        TableBank bank;
+        Host(Impl& i, TableKey k, const std::string& zoneName)
+            : impl(i), key(k), bank(i.db, tableKeyText(k), zoneName) {}
         void sendTo(int playerId, const std::string& frame) override;
-        int64_t accountChips(int playerId) override {
-            auto u = impl.db.user(playerId);
-            return u ? u->score : 0;
-        }
+        int64_t accountChips(int playerId) override { return bank.accountChips(playerId); }
         bool claimSeat(int playerId) override { return impl.seatedUsers.insert(playerId).second; }
         void releaseSeat(int playerId) override { impl.seatedUsers.erase(playerId); }
-        void chipsChanged(int playerId, int64_t delta, bool played, bool won) override {
-            const ZoneInfo* z = Catalog::zone(key.zoneId);
-            if (played) {
-                impl.db.recordHand(playerId, z ? z->name : std::string(), delta, true, won);
-            } else {
-                impl.db.addScore(playerId, delta);
-            }
+        bool buyIn(int playerId, int seat, int64_t amount) override { return bank.buyIn(playerId, seat, amount); }
+        void cashOut(int playerId, int seat, int64_t amount, bool release) override {
+            bank.cashOut(playerId, seat, amount, release);
         }
+        void tip(int playerId, int seat, int64_t amount) override { bank.tip(playerId, seat, amount); }
+        void settleHand(const std::vector<SeatResult>& results, int64_t fromHouse) override {
+            bank.settleHand(results, fromHouse);
+        }
+        void handFinished() override { impl.noteActivity(key); }
         uint64_t schedule(double seconds, std::function<void()> fn) override {
             return impl.schedule(seconds, fn);
         }
@@ -105,6 +126,7 @@ struct Server::Impl {
     struct TableSlot {
         std::unique_ptr<Host> host;
         std::unique_ptr<Table> table;
+        int64_t lastActive = 0;
     };
 
     uint64_t schedule(double seconds, std::function<void()> fn) {
@@ -133,8 +155,9 @@ struct Server::Impl {
         const ZoneInfo* z = Catalog::zone(key.zoneId);
         if (!z) return nullptr;
         TableSettings s = TableSetup::settings(config, *z, key.roomId);
+        s.maxSpectators = config.maxSpectators;
         TableSlot slot;
-        slot.host = std::make_unique<Host>(*this, key);
+        slot.host = std::make_unique<Host>(*this, key, z->name);
         slot.table = std::make_unique<Table>(s, *slot.host);
         Table* t = slot.table.get();
         tables.emplace(key, std::move(slot));
@@ -176,19 +199,63 @@ struct Server::Impl {
         }
         return fresh ? fresh : fallback;
     }
-    // Closes a table of a zone of mode 0 beyond its first once nobody is left in it but bots.
+    // Closes a table of a zone of mode 0 beyond its first once nobody is left in it but bots; a friend
+    // room's table once nobody has been in it for `roomIdleSeconds`.
     void closeIfDeserted(TableKey key) {
         const ZoneInfo* z = Catalog::zone(key.zoneId);
-        if (!z || z->mode == 1 || key.roomId <= 1) return;
-        net::post(ioc, [this, key]() {
+        if (!z) return;
+        bool room = z->mode == 1;
+        if (!room && key.roomId <= 1) return;
+        auto check = [this, key]() {
             auto it = tables.find(key);
             if (stopping || it == tables.end() || it->second.table->humansInRoom() > 0) return;
             for (auto& [id, s] : sessions) {
                 if (sessionKey(*s).zoneId == key.zoneId && sessionKey(*s).roomId == key.roomId) return;
             }
-            Log::line("table " + std::to_string(key.zoneId) + "/" + std::to_string(key.roomId) + " closed");
+            if (steadySeconds() - it->second.lastActive < idleSeconds(key) - 1) return;
+            Log::line("table " + tableKeyText(key) + " closed");
             tables.erase(it);
-        });
+        };
+        noteActivity(key);
+        if (room) {
+            schedule(std::max(0.0, config.roomIdleSeconds), check);
+        } else {
+            net::post(ioc, check);
+        }
+    }
+    double idleSeconds(TableKey key) const {
+        const ZoneInfo* z = Catalog::zone(key.zoneId);
+        return z && z->mode == 1 ? config.roomIdleSeconds : 0;
+    }
+    void noteActivity(TableKey key) {
+        auto it = tables.find(key);
+        if (it != tables.end()) it->second.lastActive = steadySeconds();
+    }
+    // Runs a function on the I/O thread, which owns the tables and connections, and waits for its result;
+    // the lobby's thread asks this way. `fallback` when the server is stopping.
+    template <class T>
+    T onIoThread(std::function<T()> fn, T fallback) {
+        if (stopping) return fallback;
+        auto done = std::make_shared<std::promise<T>>();
+        auto result = done->get_future();
+        net::post(ioc, [fn = std::move(fn), done]() { done->set_value(fn()); });
+        while (result.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+            if (stopping || ioc.stopped()) return fallback;
+        }
+        return result.get();
+    }
+    // Counts a new connection against its address; null when the address has its share already.
+    std::unique_ptr<AddressSlot> admit(const std::string& address) {
+        int& n = connectionsByAddress[address];
+        if (config.maxConnectionsPerAddress > 0 && n >= config.maxConnectionsPerAddress) {
+            if (n == config.maxConnectionsPerAddress) {
+                Log::line("accept: " + address + " holds " + std::to_string(n) +
+                          " connections, further ones closed");
+            }
+            return nullptr;
+        }
+        ++n;
+        return std::unique_ptr<AddressSlot>(new AddressSlot{&connectionsByAddress, address});
     }
     // Ends the player's table connection, if any: he leaves the table.
     void dropSession(int userId);
@@ -203,11 +270,21 @@ struct Server::Impl {
     Database db;
     Lobby lobby;
     StaticFiles statics;
+    // Declared before the I/O context: connections still held by its handlers count down here when it goes.
+    std::map<std::string, int> connectionsByAddress;
     net::io_context ioc{1};
     tcp::acceptor acceptor;
+    // Lobby requests run on a thread of their own: a slow one (a password hash) holds up no table.
+    net::io_context lobbyIoc{1};
+    std::unique_ptr<net::executor_work_guard<net::io_context::executor_type>> lobbyWork;
+    std::thread lobbyThread;
+    // A descriptor kept in reserve: when the process has no more, it is given up to accept and close the
+    // waiting connection, so that the client hears at once instead of waiting in the queue.
+    int reserveFd = -1;
+    net::steady_timer acceptPause;
     std::string error;
     int port = 0;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     std::thread thread;
     std::map<TableKey, TableSlot> tables;
     std::unordered_map<int, std::shared_ptr<WsSession>> sessions;  // by user id
@@ -228,8 +305,8 @@ struct Server::Impl {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
   public:
-    WsSession(Server::Impl& impl, tcp::socket socket, int userId, TableKey key)
-        : impl_(impl), ws_(std::move(socket)), timer_(impl.ioc), userId_(userId), key_(key) {}
+    WsSession(Server::Impl& impl, tcp::socket socket, int userId, TableKey key, std::unique_ptr<AddressSlot> slot)
+        : impl_(impl), ws_(std::move(socket)), timer_(impl.ioc), userId_(userId), key_(key), slot_(std::move(slot)) {}
 
     int userId() const { return userId_; }
     TableKey key() const { return key_; }
@@ -247,6 +324,20 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         // Every message carries its sequence number as key "1".
         std::string text =
             "{\"1\":" + std::to_string(++seq_) + (frame.size() > 2 ? "," : "") + frame.substr(1);
+        // A client that does not read as fast as its table writes is let go before its frames pile up.
+        if (static_cast<int>(queue_.size()) >= impl_.config.sendQueueFrames ||
+            queuedBytes_ + static_cast<int64_t>(text.size()) > impl_.config.sendQueueBytes) {
+            Log::line("ws: user " + std::to_string(userId_) + " disconnected: " + std::to_string(queue_.size()) +
+                      " frames (" + std::to_string(queuedBytes_) + " bytes) wait to go out, over the limit");
+            closed_ = true;
+            timer_.cancel();
+            // The pending write or read ends with an error and leaves the table from its own handler, not
+            // from inside the table's broadcast that got here.
+            beast::error_code ec;
+            beast::get_lowest_layer(ws_).socket().close(ec);
+            return;
+        }
+        queuedBytes_ += static_cast<int64_t>(text.size());
         queue_.push_back(std::move(text));
         lastSend_ = Clock::now();
         if (queue_.size() == 1 && accepted_) doWrite();
@@ -313,12 +404,17 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
                 if (Table* table = impl_.table(key_)) table->onMessage(userId_, doc);
             }
         }
-        if (!closed_) doRead();
+        if (!closed_) {
+            doRead();
+        } else if (queue_.empty()) {
+            finish();
+        }
     }
 
     void doWrite() {
         ws_.async_write(net::buffer(queue_.front()),
                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                            self->queuedBytes_ -= static_cast<int64_t>(self->queue_.front().size());
                             self->queue_.pop_front();
                             if (ec) {
                                 self->closed_ = true;
@@ -359,8 +455,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     beast::flat_buffer buffer_;
     net::steady_timer timer_;
     std::deque<std::string> queue_;
+    int64_t queuedBytes_ = 0;
     int userId_;
     TableKey key_;
+    std::unique_ptr<AddressSlot> slot_;
     int64_t seq_ = 0;
     bool accepted_ = false;
     bool closed_ = false;
@@ -408,9 +506,14 @@ void Server::Impl::attach(const std::shared_ptr<WsSession>& s) {
     p.nickname = u->realName;
     p.avatar = u->avatar;
     p.gender = u->gender;
+    if (!t->join(p)) {
+        sessions.erase(s->userId());
+        s->close(true);
+        closeIfDeserted(s->key());
+        return;
+    }
     Log::line("ws: user " + std::to_string(p.id) + " joined table " + std::to_string(s->key().zoneId) + "/" +
               std::to_string(s->key().roomId));
-    t->join(p);
 }
 
 void Server::Impl::detach(WsSession* s) {
@@ -429,7 +532,8 @@ void Server::Impl::detach(WsSession* s) {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
+    HttpSession(Server::Impl& impl, tcp::socket socket, std::unique_ptr<AddressSlot> slot)
+        : impl_(impl), stream_(std::move(socket)), slot_(std::move(slot)) {}
 
     void start() { doRead(); }
     void close() {
@@ -480,7 +584,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             auto ep = stream_.socket().remote_endpoint(pec);
             lr.peer = pec ? std::string("?") : ep.address().to_string();
         }
-        LobbyReply reply = impl_.lobby.handle(lr);
+        // The lobby works on its own thread; the reply comes back to this connection's.
+        stream_.expires_never();
+        auto self = shared_from_this();
+        net::post(impl_.lobbyIoc, [self, lr = std::move(lr), started]() {
+            auto reply = std::make_shared<LobbyReply>(self->impl_.lobby.handle(lr));
+            net::post(self->impl_.ioc, [self, lr, reply, started]() { self->answer(lr, *reply, started); });
+        });
+    }
+
+    void answer(const LobbyRequest& lr, const LobbyReply& reply, Clock::time_point started) {
+        if (impl_.stopping) return close();
+        auto& req = parser_->get();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         char timing[32];
         std::snprintf(timing, sizeof timing, "%.1f ms", ms);
@@ -580,14 +695,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         } else if (roomId < 1 || roomId > impl_.maxTables(*z)) {
             return refuse(req, http::status::not_found, "no such table");
         }
+        if (z->mode == 1) {
+            auto open = impl_.tables.find(TableKey{zoneId, roomId});
+            if (open != impl_.tables.end() && !open->second.table->canJoin(user))
+                return refuse(req, http::status::service_unavailable, "the room is full");
+        }
         stream_.expires_never();
-        auto ws =
-            std::make_shared<WsSession>(impl_, stream_.release_socket(), user, TableKey{zoneId, roomId});
+        auto ws = std::make_shared<WsSession>(impl_, stream_.release_socket(), user, TableKey{zoneId, roomId},
+                                              std::move(slot_));
         ws->start(std::move(req));
     }
 
     Server::Impl& impl_;
     beast::tcp_stream stream_;
+    std::unique_ptr<AddressSlot> slot_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
@@ -595,12 +716,37 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void Server::Impl::doAccept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
+        if (ec == net::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system) {
+            // Out of descriptors: the reserve one takes the waiting connection and closes it, and accepting
+            // pauses instead of failing again at once.
+            Log::line("accept: out of file descriptors (" + ec.message() + "), pausing");
+            if (reserveFd >= 0) {
+                ::close(reserveFd);
+                reserveFd = -1;
+                int fd = ::accept(acceptor.native_handle(), nullptr, nullptr);
+                if (fd >= 0) ::close(fd);
+                reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            }
+            acceptPause.expires_after(std::chrono::milliseconds(100));
+            acceptPause.async_wait([this](beast::error_code wec) {
+                if (!wec && !stopping) doAccept();
+            });
+            return;
+        }
         if (!ec) {
-            auto s = std::make_shared<HttpSession>(*this, std::move(socket));
-            https.erase(std::remove_if(https.begin(), https.end(), [](auto& w) { return w.expired(); }),
-                        https.end());
-            https.push_back(s);
-            s->start();
+            beast::error_code pec;
+            auto ep = socket.remote_endpoint(pec);
+            auto slot = admit(pec ? std::string("?") : ep.address().to_string());
+            if (!slot) {
+                beast::error_code cec;
+                socket.close(cec);
+            } else {
+                auto s = std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot));
+                https.erase(std::remove_if(https.begin(), https.end(), [](auto& w) { return w.expired(); }),
+                            https.end());
+                https.push_back(s);
+                s->start();
+            }
         }
         doAccept();
     });
@@ -612,6 +758,7 @@ void Server::Impl::shutdown() {
     Log::line("stopping");
     beast::error_code ec;
     acceptor.close(ec);
+    acceptPause.cancel();
     for (auto& [key, slot] : tables)
         slot.table->shutdown();
     for (auto& [id, t] : timers)
@@ -635,7 +782,11 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(con
 Server::~Server() {
     stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->lobbyWork.reset();
+    impl_->lobbyIoc.stop();
+    if (impl_->lobbyThread.joinable()) impl_->lobbyThread.join();
     impl_->tables.clear();
+    if (impl_->reserveFd >= 0) ::close(impl_->reserveFd);
 }
 
 bool Server::start() {
@@ -667,25 +818,50 @@ bool Server::start() {
     std::string host = impl_->config.host == "0.0.0.0" ? "127.0.0.1" : impl_->config.host;
     impl_->lobby.setGameBase("ws://" + host + ":" + std::to_string(impl_->port));
     impl_->lobby.seedAccounts();
+    if (int n = impl_->db.recoverEscrows()) {
+        Log::line("database: " + std::to_string(n) + " seats left from an earlier run, their chips back to the accounts");
+    }
     Impl* impl = impl_.get();
+    // The lobby's thread reads and changes the tables through the I/O thread, which owns them.
     impl_->lobby.setLiveCounts(
         [impl](int zoneId) {
-            int n = 0;
-            for (auto& [key, slot] : impl->tables) {
-                if (key.zoneId == zoneId) n += slot.table->playersInRoom();
-            }
-            return n;
+            return impl->onIoThread<int>(
+                [impl, zoneId]() {
+                    int n = 0;
+                    for (auto& [key, slot] : impl->tables) {
+                        if (key.zoneId == zoneId) n += slot.table->playersInRoom();
+                    }
+                    return n;
+                },
+                0);
         },
         [impl](int roomId) {
-            int n = 0;
-            for (auto& [key, slot] : impl->tables) {
-                const ZoneInfo* z = Catalog::zone(key.zoneId);
-                if (z && z->mode == 1 && key.roomId == roomId) n += slot.table->humansInRoom();
-            }
-            return n;
+            return impl->onIoThread<int>(
+                [impl, roomId]() {
+                    int n = 0;
+                    for (auto& [key, slot] : impl->tables) {
+                        const ZoneInfo* z = Catalog::zone(key.zoneId);
+                        if (z && z->mode == 1 && key.roomId == roomId) n += slot.table->humansInRoom();
+                    }
+                    return n;
+                },
+                0);
         });
-    impl_->lobby.setTableFinder([impl](int zoneId, int userId) { return impl->findTable(zoneId, userId); });
-    impl_->lobby.setLogoutHook([impl](int userId) { impl->dropSession(userId); });
+    impl_->lobby.setTableFinder([impl](int zoneId, int userId) {
+        return impl->onIoThread<int>([impl, zoneId, userId]() { return impl->findTable(zoneId, userId); }, 0);
+    });
+    impl_->lobby.setLogoutHook([impl](int userId) {
+        impl->onIoThread<bool>(
+            [impl, userId]() {
+                impl->dropSession(userId);
+                return true;
+            },
+            false);
+    });
+    impl_->reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    impl_->lobbyWork = std::make_unique<net::executor_work_guard<net::io_context::executor_type>>(
+        impl_->lobbyIoc.get_executor());
+    impl_->lobbyThread = std::thread([impl]() { impl->lobbyIoc.run(); });
     impl_->doAccept();
     Log::line("listening on " + host + ":" + std::to_string(impl_->port) + ", database " +
               impl_->config.dbPath);

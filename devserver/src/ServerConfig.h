@@ -17,6 +17,9 @@ struct RateLimits {
     int loginFailuresPerAccount = 5;   // in 15 minutes
     int loginFailuresPerAddress = 20;  // in 15 minutes
     int guestsPerAddressHour = 30;
+    // Logins of accounts whose password hash has the interactive cost (each takes a good part of a second
+    // of the lobby's thread), right or wrong, per address and minute.
+    int slowLoginsPerAddressMinute = 20;
 };
 
 struct ServerConfig {
@@ -50,6 +53,21 @@ struct ServerConfig {
     std::string staticDir;
     // Tables a zone of mode 0 may open; 0: the zone's own limit.
     int maxTablesPerZone = 0;
+    // Key of the stored text-message code hashes; empty: a random key per process (codes live minutes).
+    std::string codeKey;
+    // Live sessions an account may hold; a further login ends the oldest.
+    int sessionsPerAccount = 8;
+    // Open connections (lobby and tables) from one client address; further ones are closed at once.
+    int maxConnectionsPerAddress = 100;
+    // Frames and bytes waiting to go out to one table connection; a client that reads slower is dropped.
+    int sendQueueFrames = 1024;
+    int64_t sendQueueBytes = 1 << 20;
+    // Friend rooms an account may make within an hour.
+    int roomsPerAccountHour = 10;
+    // A friend room's table closes once nobody has been in it for this long.
+    double roomIdleSeconds = 120;
+    // People standing in a table's room besides the six seats.
+    int maxSpectators = 50;
 };
 
 }  // namespace devserver

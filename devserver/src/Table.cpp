@@ -3,6 +3,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "JsonOut.h"
 #include "TableWire.h"
@@ -27,10 +28,29 @@ void Table::shutdown() {
     for (auto id : timers_)
         host_.cancel(id);
     timers_.clear();
-    for (auto& s : seats_) {
+    for (int i = 0; i < kSeats; ++i) {
+        Seat& s = seats_[i];
         // A ghost's claim went when he stood up; he may hold a seat elsewhere by now.
         if (s.playerId != 0 && !s.bot && !s.ghost) host_.releaseSeat(s.playerId);
+        // A hand cut short is void: what each seat put in goes back with its stack.
+        if (inHand_ && !handSettled_) {
+            s.stack += s.totalBet;
+            s.totalBet = 0;
+        }
+        closeEscrow(s, i);
     }
+}
+
+double TableHost::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Table::closeEscrow(Seat& s, int seat) {
+    if (!s.escrowOpen) return;
+    s.escrowOpen = false;
+    host_.cashOut(s.playerId, seat, s.stack, true);
+    s.cashedOut += s.stack;
+    s.stack = 0;
 }
 
 Table::RoomPlayer* Table::findPlayer(int id) {
@@ -133,8 +153,21 @@ std::vector<int64_t> Table::potAmounts() const {
     return settledPots_;
 }
 
-void Table::join(const PlayerProfile& profile) {
-    if (stopped_ || profile.id <= 0) return;
+bool Table::canJoin(int playerId) const {
+    if (findPlayer(playerId)) return true;
+    int standing = 0;
+    for (auto& p : players_)
+        standing += (!p.profile.bot && p.position <= 0) ? 1 : 0;
+    return standing < std::max(0, settings_.maxSpectators) + kSeats - seatedCount();
+}
+
+bool Table::join(const PlayerProfile& profile) {
+    if (stopped_ || profile.id <= 0) return false;
+    if (!profile.bot && !canJoin(profile.id)) {
+        host_.log("table " + std::to_string(settings_.zoneId) + "/" + std::to_string(settings_.roomId) +
+                  ": player " + std::to_string(profile.id) + " refused, the room is full");
+        return false;
+    }
     if (findPlayer(profile.id)) leave(profile.id);
     RoomPlayer rp;
     rp.profile = profile;
@@ -161,6 +194,7 @@ void Table::join(const PlayerProfile& profile) {
     }
     sendJoin(players_.back());
     maybeScheduleHand();
+    return true;
 }
 
 void Table::sendJoin(const RoomPlayer& player) {
@@ -275,24 +309,21 @@ bool Table::takeSeat(RoomPlayer& p) {
     int64_t account = p.profile.bot ? settings_.maxBuyIn : host_.accountChips(playerId);
     if (account < std::max(settings_.minScore, settings_.bigBlind)) return refuse("not enough chips");
     if (!p.profile.bot && !host_.claimSeat(playerId)) return refuse("seated at another table");
+    int64_t buyIn = std::min(account, settings_.maxBuyIn);
+    // The stack leaves the account for the seat's escrow before the seat is taken.
+    if (!p.profile.bot && !host_.buyIn(playerId, seat, buyIn)) {
+        host_.releaseSeat(playerId);
+        return refuse("buy-in refused");
+    }
     Seat& s = seats_[seat];
     s = Seat{};
     s.playerId = playerId;
     s.bot = p.profile.bot;
     s.style = p.style;
-    s.stack = std::min(account, settings_.maxBuyIn);
+    s.stack = buyIn;
+    s.escrowOpen = !p.profile.bot;
     p.position = seat + 1;
     return true;
-}
-
-void Table::settleEarly(int seat) {
-    Seat& s = seats_[seat];
-    if (s.settled) return;
-    s.settled = true;
-    if (s.bot) return;
-    host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, false);
-    // The claim goes now: the chips he may still lose are already off his account.
-    host_.releaseSeat(s.playerId);
 }
 
 void Table::standUp(int playerId, bool leaving) {
@@ -303,17 +334,24 @@ void Table::standUp(int playerId, bool leaving) {
     p->position = 0;
     bool inPlay = inHand_ && !handSettled_ && s.inHand;
     if (inPlay) {
-        // The chips in the pot stay there; the seat is freed when the hand is over.
+        // The chips in the pot stay there, in the seat's escrow, until the hand's result; the rest of the
+        // stack goes back to the account now, and the claim ends, so he may sit again at once.
         s.ghost = true;
         if (!s.folded) {
             if (!s.bot) host_.ranAway(playerId);
             s.folded = true;
             sendBeted(seat, kFold);
         }
-        settleEarly(seat);
+        if (!s.bot) {
+            if (s.stack > 0) host_.cashOut(playerId, seat, s.stack, false);
+            s.cashedOut += s.stack;
+            s.stack = 0;
+            host_.releaseSeat(playerId);
+        }
     } else {
-        // Between hands, or after the results: the hand's chips were written already.
+        // Between hands, or after the results: the hand's chips were settled already.
         if (!s.bot) host_.releaseSeat(playerId);
+        closeEscrow(s, seat);
         s = Seat{};
     }
     if (!stopped_ && !leaving) {
@@ -367,6 +405,23 @@ void Table::onChat(int playerId, const rapidjson::Value& msg) {
                   " content " + std::to_string(content) + " ignored");
         return;
     }
+    // Each message goes out to everyone in the room: a burst, then one a period per player.
+    RoomPlayer* p = findPlayer(playerId);
+    double now = host_.now();
+    double burst = std::max(1, settings_.chatBurst);
+    if (p->chatAt < 0) p->chatTokens = burst;
+    if (p->chatAt >= 0 && settings_.chatSeconds > 0)
+        p->chatTokens = std::min(burst, p->chatTokens + (now - p->chatAt) / settings_.chatSeconds);
+    p->chatAt = now;
+    if (p->chatTokens < 1) {
+        if (!p->chatDropped) {
+            host_.log("table: chat of player " + std::to_string(playerId) + " over the limit, dropped");
+        }
+        p->chatDropped = true;
+        return;
+    }
+    p->chatTokens -= 1;
+    p->chatDropped = false;
     JsonOut out;
     // The sender is the connection's player, whatever the frame claims.
     out.beginObject().num("7", kMsg).num("100", type).num("101", playerId).num("102", -1).num("103", content);
@@ -383,7 +438,7 @@ void Table::onReward(int playerId) {
     Seat& s = seats_[seat];
     s.stack -= kTip;
     if (inHand_ && s.inHand) s.handStartStack -= kTip;  // the tip is not a result of the hand
-    if (!s.bot) host_.chipsChanged(playerId, -kTip, false, false);
+    if (!s.bot) host_.tip(playerId, seat, kTip);
     JsonOut out;
     out.beginObject().num("7", kReward).num("2", playerId).num("10", s.stack).num("14", kTip).endObject();
     broadcast(out.text());

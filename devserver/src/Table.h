@@ -33,6 +33,10 @@ struct TableSettings {
     int recvTimeout = 20;
     uint64_t seed = 1;
     bool botsPlayAlone = false;  // false: hands start only while a person is in the room
+    int maxSpectators = 50;      // people standing in the room besides the seats
+    // Chat: a burst of this many messages, then one per `chatSeconds` per player; more are dropped.
+    int chatBurst = 5;
+    double chatSeconds = 1.0;
 };
 
 // A player's standing, shown when someone touches his seat.
@@ -54,17 +58,38 @@ struct PlayerProfile {
     PlayerFigures figures;  // a bot's made-up figures; a person's come from the host
 };
 
+// One seat's part of a hand's result.
+struct SeatResult {
+    int seat = 0;  // 0..5
+    int playerId = 0;
+    int64_t stack = 0;  // the seat's chips after the hand
+    int64_t delta = 0;  // what the player won (or lost, below 0) in the hand
+    bool won = false;
+};
+
 // What a table needs from its surroundings. All calls come from the table's own thread.
+//
+// Money: a person's chips at a seat are set aside from his account (the seat's escrow) when he sits down
+// and go back when he stands up or leaves; a hand only moves chips between the seats' escrows. A move the
+// host refuses (the account or the escrow would go below zero) changes nothing there.
 class TableHost {
   public:
     virtual ~TableHost() = default;
     virtual void sendTo(int playerId, const std::string& frame) = 0;
+    // The chips of the account, not counting any escrow.
     virtual int64_t accountChips(int playerId) = 0;
     // False when the player already holds a seat at another table.
     virtual bool claimSeat(int playerId) = 0;
     virtual void releaseSeat(int playerId) = 0;
-    // The net result of one hand for a seated player (also tips, with played false).
-    virtual void chipsChanged(int playerId, int64_t delta, bool played, bool won) = 0;
+    // Account -> the seat's escrow (sitting down, topping up); false when refused.
+    virtual bool buyIn(int, int, int64_t) { return true; }
+    // The seat's escrow -> the account; `release` ends the seat's escrow (it is then empty).
+    virtual void cashOut(int, int, int64_t, bool) {}
+    // Chips of the seat's escrow that leave the game (a tip).
+    virtual void tip(int, int, int64_t) {}
+    // A hand's result for every person who played it, in one write. `fromHouse` is what the table's bots (the
+    // house's players, whose chips are no account's) lost to the people in the hand, below 0 when they won.
+    virtual void settleHand(const std::vector<SeatResult>&, int64_t) {}
     virtual uint64_t schedule(double seconds, std::function<void()> fn) = 0;
     virtual void cancel(uint64_t timerId) = 0;
     virtual void log(const std::string& line) = 0;
@@ -73,6 +98,8 @@ class TableHost {
     virtual PlayerFigures figures(int) { return PlayerFigures{}; }
     // The player left or stood up while still in a hand.
     virtual void ranAway(int) {}
+    // Seconds on a clock that only goes forward (the chat limit).
+    virtual double now();
 };
 
 class Table {
@@ -83,8 +110,10 @@ class Table {
     Table& operator=(const Table&) = delete;
 
     const TableSettings& settings() const { return settings_; }
-    // A player enters the room: "info" to him, "join" to the others.
-    void join(const PlayerProfile& profile);
+    // A player enters the room: "info" to him, "join" to the others. False (and nothing sent) when the room
+    // has no place for another person standing.
+    bool join(const PlayerProfile& profile);
+    bool canJoin(int playerId) const;
     // A player leaves the room (disconnect): folds, gives up the seat, "leave" to the others.
     void leave(int playerId);
     // One client frame, already parsed; "recv" and "ping" are the connection's business.
@@ -112,13 +141,17 @@ class Table {
         PlayerProfile profile;
         int position = 0;  // 1..6, 0 not seated
         BotStyle style = BotStyle::Cautious;
+        double chatTokens = 0;  // messages he may send now
+        double chatAt = -1;     // when the tokens were counted
+        bool chatDropped = false;
     };
     struct Seat {
         int playerId = 0;  // 0: empty
         bool bot = false;
         BotStyle style = BotStyle::Cautious;
-        bool ghost = false;    // the player stood up or left during the hand; cleared at its end
-        bool settled = false;  // the hand's result of this seat is already written to the account
+        bool ghost = false;       // the player stood up or left during the hand; cleared at its end
+        bool escrowOpen = false;  // a person's seat whose chips are set aside from his account
+        int64_t cashedOut = 0;    // what a ghost took back from the seat when he stood up
         int64_t stack = 0;
         bool inHand = false;
         bool folded = false;
@@ -144,8 +177,8 @@ class Table {
     // Seats a room player with the stack; false (and the refusal sent) when he cannot sit.
     bool takeSeat(RoomPlayer& p);
     void sendJoin(const RoomPlayer& p);
-    // Writes the result of a seat that left the hand early; it can win nothing more.
-    void settleEarly(int seat);
+    // Gives a person's seat back: its chips return to his account and the escrow ends.
+    void closeEscrow(Seat& s, int seat);
     bool live(uint64_t handNo) const { return inHand_ && !handSettled_ && handNo == handNo_; }
     void standUp(int playerId, bool leaving);
     void onBet(int playerId, const rapidjson::Value& msg);

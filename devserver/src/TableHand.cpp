@@ -62,9 +62,11 @@ void Table::startHand() {
     for (int i = 0; i < kSeats; ++i) {
         Seat& s = seats_[i];
         if (s.playerId == 0 || s.stack >= settings_.bigBlind) continue;
-        int64_t account = s.bot ? settings_.maxBuyIn : host_.accountChips(s.playerId);
-        int64_t target = std::min(account, settings_.maxBuyIn);
-        if (target >= settings_.bigBlind && target > s.stack) {
+        // A person's stack grows from his account up to the largest buy-in; a bot's is simply refilled.
+        int64_t target = s.bot ? settings_.maxBuyIn
+                               : std::min(host_.accountChips(s.playerId) + s.stack, settings_.maxBuyIn);
+        if (target >= settings_.bigBlind && target > s.stack &&
+            (s.bot || host_.buyIn(s.playerId, i, target - s.stack))) {
             s.stack = target;
             JsonOut out;
             out.beginObject().num("7", kBuy).num("2", s.playerId).num("10", s.stack).endObject();
@@ -91,7 +93,8 @@ void Table::startHand() {
     for (auto& s : seats_) {
         if (s.playerId == 0) continue;
         s.inHand = true;
-        s.folded = s.allIn = s.acted = s.settled = false;
+        s.folded = s.allIn = s.acted = false;
+        s.cashedOut = 0;
         s.actedAt = 0;
         s.roundBet = s.totalBet = 0;
         s.handStartStack = s.stack;
@@ -405,8 +408,6 @@ void Table::returnUncalled() {
     s.roundBet = std::max<int64_t>(0, s.roundBet - excess);
     s.stack += excess;
     if (s.stack > 0) s.allIn = false;
-    // A seat settled when it left gets its uncalled bet back on the account.
-    if (s.settled && !s.bot) host_.chipsChanged(s.playerId, excess, false, false);
 }
 
 void Table::endStreet() {
@@ -525,6 +526,14 @@ void Table::showdown(bool contested) {
                 winners.push_back(i);
             }
         }
+        if (winners.empty()) {
+            // Nobody is left to win it: what each seat put in goes back to it.
+            for (int i : pot.contributors) {
+                wins[p][i] += seats_[i].totalBet;
+                totalWin[i] += seats_[i].totalBet;
+            }
+            continue;
+        }
         auto shares = PotCalculator::split(pot.amount, winners.size());
         for (size_t w = 0; w < winners.size(); ++w) {
             wins[p][winners[w]] += shares[w];
@@ -540,7 +549,7 @@ void Table::showdown(bool contested) {
     out.beginObject().num("7", kOver).nums("11", amounts).key("37").beginArray();
     for (size_t p = 0; p < pots.size(); ++p) {
         out.beginArray();
-        for (int i : pots[p].eligible) {
+        for (int i : pots[p].eligible.empty() ? pots[p].contributors : pots[p].eligible) {
             const Seat& s = seats_[i];
             out.beginObject().num("2", s.playerId).num("30", wins[p][i]).num("10", s.stack);
             if (contested) {
@@ -553,12 +562,25 @@ void Table::showdown(bool contested) {
     }
     out.endArray().endObject();
     broadcast(out.text());
-    // Results go to the accounts now, so a crash after this point loses nothing.
+    // The result is written now, in one go, so a crash after this point loses nothing: each person's seat
+    // holds its new stack, and whoever stood up during the hand gets what came back to his seat.
+    std::vector<SeatResult> results;
+    int64_t fromHouse = 0;
     for (int i = 0; i < kSeats; ++i) {
         Seat& s = seats_[i];
-        if (!s.inHand || s.bot || s.settled) continue;
-        s.settled = true;
-        host_.chipsChanged(s.playerId, s.stack - s.handStartStack, true, totalWin[i] > 0);
+        if (s.inHand && s.bot) fromHouse -= s.stack - s.handStartStack;
+        if (!s.inHand || s.bot) continue;
+        SeatResult r;
+        r.seat = i;
+        r.playerId = s.playerId;
+        r.stack = s.stack;
+        r.delta = s.stack + s.cashedOut - s.handStartStack;
+        r.won = totalWin[i] > 0;
+        results.push_back(r);
+    }
+    if (!results.empty()) host_.settleHand(results, fromHouse);
+    for (int i = 0; i < kSeats; ++i) {
+        if (seats_[i].ghost) closeEscrow(seats_[i], i);
     }
     std::ostringstream line;
     line << "table " << settings_.zoneId << "/" << settings_.roomId << " hand " << handNo_ << " over, pots";
@@ -584,7 +606,8 @@ void Table::finishHand() {
             s = Seat{};  // its claim was released when the player stood up
             continue;
         }
-        s.inHand = s.folded = s.allIn = s.acted = s.settled = false;
+        s.inHand = s.folded = s.allIn = s.acted = false;
+        s.cashedOut = 0;
         s.roundBet = s.totalBet = 0;
         s.cards[0] = s.cards[1] = -1;
     }

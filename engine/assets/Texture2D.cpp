@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "engine/base/Log.h"
+#include "engine/render/ImageIds.h"
 
 namespace engine {
 
@@ -116,10 +117,16 @@ bool Texture2D::initWithData(const unsigned char* data, size_t length) {
 bool Texture2D::initWithPixels(std::vector<uint8_t> rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
     m_pixels = std::move(rgba);
+    releaseImageId(m_imageId);
+    m_imageId = newImageId();
     m_width = width;
     m_height = height;
     m_format = Director::getInstance()->getDefaultTexturePixelFormat();
     return true;
+}
+
+Texture2D::~Texture2D() {
+    releaseImageId(m_imageId);
 }
 
 Color4B Texture2D::getPixel(int x, int y) const {

@@ -51,6 +51,11 @@ class Texture2D : public Ref {
     // Full path of the file it came from ("" for textures made from memory).
     const std::string& getPath() const { return m_path; }
     void setPath(const std::string& path) { m_path = path; }
+    // Names these pixels for renderer backends that keep uploaded copies (engine/render/ImageIds.h): a
+    // new id for every image the texture is given, released with the texture.
+    uint64_t getImageId() const { return m_imageId; }
+
+    ~Texture2D() override;
 
   private:
     Texture2D() = default;
@@ -58,6 +63,7 @@ class Texture2D : public Ref {
     std::vector<uint8_t> m_pixels;
     TexturePixelFormat m_format = TexturePixelFormat::RGBA8888;
     std::string m_path;
+    uint64_t m_imageId = 0;
 };
 
 }  // namespace engine

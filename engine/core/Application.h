@@ -29,6 +29,8 @@ class Application {
     virtual bool applicationDidFinishLaunching() { return true; }
     virtual void applicationDidEnterBackground() {}
     virtual void applicationWillEnterForeground() {}
+    // The surface changed size (a desktop window resized): its new size in pixels.
+    virtual void applicationScreenSizeChanged(int /*width*/, int /*height*/) {}
 
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs getGLContextAttrs();

@@ -13,6 +13,7 @@ struct ImageView {
     int width = 0;
     int height = 0;
     int stride = 0;  // bytes per row
+    uint64_t id = 0;  // names the pixels for backends that keep uploaded copies (ImageIds.h); 0: none
 };
 
 // Integer pixel rectangle, half open: [x0, x1) x [y0, y1).

@@ -6,6 +6,7 @@
 #include "engine/assets/FontCache.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Director.h"
+#include "engine/render/ImageIds.h"
 #include "engine/render/draw/DrawGeometry.h"
 #include "engine/scene/Node.h"
 
@@ -22,6 +23,7 @@ const GlyphCache::Image& GlyphCache::get(int face, uint32_t codepoint, float pix
     img.height = bm.height;
     img.left = bm.left;
     img.top = bm.top;
+    img.id = newImageId();
     img.rgba.resize(size_t(bm.width) * size_t(bm.height) * 4);
     for (size_t i = 0; i < bm.alpha.size() && i * 4 + 3 < img.rgba.size(); ++i) {
         img.rgba[i * 4] = img.rgba[i * 4 + 1] = img.rgba[i * 4 + 2] = 255;
@@ -31,7 +33,15 @@ const GlyphCache::Image& GlyphCache::get(int face, uint32_t codepoint, float pix
 }
 
 void GlyphCache::trim() {
-    if (m_images.size() > 8192) m_images.clear();
+    if (m_images.size() <= 8192) return;
+    for (auto& [key, img] : m_images)
+        releaseImageId(img.id);
+    m_images.clear();
+}
+
+GlyphCache::~GlyphCache() {
+    for (auto& [key, img] : m_images)
+        releaseImageId(img.id);
 }
 
 DrawRecorder::DrawRecorder(CommandList& list, GlyphCache& glyphs, int width, int height)

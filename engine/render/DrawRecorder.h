@@ -35,7 +35,13 @@ class GlyphCache {
     struct Image {
         std::vector<uint8_t> rgba;
         int width = 0, height = 0, left = 0, top = 0;
+        uint64_t id = 0;  // ImageIds.h: released when the cache lets go of the image
+        ImageView view() const { return ImageView{rgba.data(), width, height, width * 4, id}; }
     };
+    GlyphCache() = default;
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
+    ~GlyphCache();
     const Image& get(int face, uint32_t codepoint, float pixelSize);
     void trim();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -115,6 +116,17 @@ class KelReader : public engine::Ref {
     // Records an object in the name / tag table (a later entry replaces an earlier one).
     void recordName(const std::string& name, engine::Ref* object) { m_names[name] = object; }
     void recordTag(int tag, engine::Ref* object) { m_tags[tag] = object; }
+
+    // Relative placements ("positionType", "positionUnit", "sizeType") are remembered as they are read, so
+    // that a tree can follow a new window size: relayout() works each one out again against its reference
+    // (the parent node's content size, or the window's) in reading order, parents before children. A
+    // position moves by the change of its worked-out value, so a node that code moved since keeps that
+    // move; a size is set again.
+    void relayout();
+    // After the window's design size changed from `before`: every scene and layer under `root` that had
+    // the window's size takes the new one, then every layout read into the tree (its clean-up node names
+    // its reader; outer layouts first) lays itself out again.
+    static void relayoutTree(engine::Node* root, const engine::Size& before);
 
     // The element table: the 78 element names and their parse operations.
     static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
@@ -262,6 +274,19 @@ class KelReader : public engine::Ref {
     // "positionType", "positionUnit" and "sizeType" of the element whose position or size is being read
     // (positionX, positionY, width and height all need them), found once per element; forgotten when a
     // document is done.
+    struct Placement {
+        enum Kind : uint8_t { X, Y, Width, Height };
+        engine::WeakPtr<engine::Node> node;
+        engine::WeakPtr<engine::Node> reference;  // null: the window
+        bool toWindow = false;
+        Kind kind = X;
+        std::string type, unit;  // positionType / positionUnit, or sizeType
+        float value = 0;
+        float last = 0;  // the value worked out last time
+    };
+    std::vector<Placement> m_placements;
+    void notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
+                       const char* unit, float value, float worked);
     const XMLElement* m_layoutElement = nullptr;
     const char* m_positionType = nullptr;
     const char* m_positionUnit = nullptr;

@@ -10,7 +10,9 @@
 #include "engine/core/Director.h"
 #include "engine/scene/ParallaxNode.h"
 #include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "framework/reader/CleanUpNode.h"
 #include "framework/reader/KelReader.h"
 
 namespace kel {
@@ -311,12 +313,20 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
         case 'p':
             if (is(name, "positionX")) {
                 findLayoutAttributes(element);
+                const float v = floatValue(attribute);
                 node->setPositionX(positionX([&] { return referenceSize(parent); },
-                                             {m_positionType, m_positionUnit}, floatValue(attribute)));
+                                             {m_positionType, m_positionUnit}, v));
+                if (m_positionType || m_positionUnit)
+                    notePlacement(parent, node, Placement::X, m_positionType, m_positionUnit, v,
+                                  node->getPositionX());
             } else if (is(name, "positionY")) {
                 findLayoutAttributes(element);
+                const float v = floatValue(attribute);
                 node->setPositionY(positionY([&] { return referenceSize(parent); },
-                                             {m_positionType, m_positionUnit}, floatValue(attribute)));
+                                             {m_positionType, m_positionUnit}, v));
+                if (m_positionType || m_positionUnit)
+                    notePlacement(parent, node, Placement::Y, m_positionType, m_positionUnit, v,
+                                  node->getPositionY());
             }
             return;
         case 'r':
@@ -410,8 +420,95 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     if (width) setDimension(parent, node, p.sizeType, width, Dimension::Width);
     if (height) setDimension(parent, node, p.sizeType, height, Dimension::Height);
     auto reference = [&] { return referenceSize(parent); };
-    if (x) node->setPositionX(positionX(reference, p, floatValue(x)));
-    if (y) node->setPositionY(positionY(reference, p, floatValue(y)));
+    const bool relative = p.type || p.unit;
+    if (x) {
+        const float v = floatValue(x);
+        node->setPositionX(positionX(reference, p, v));
+        if (relative) notePlacement(parent, node, Placement::X, p.type, p.unit, v, node->getPositionX());
+    }
+    if (y) {
+        const float v = floatValue(y);
+        node->setPositionY(positionY(reference, p, v));
+        if (relative) notePlacement(parent, node, Placement::Y, p.type, p.unit, v, node->getPositionY());
+    }
+}
+
+void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
+                              const char* unit, float value, float worked) {
+    Placement placement;
+    placement.node = node;
+    engine::Node* reference = parent == m_childParent.ref ? m_childParent.node : asNode(parent);
+    placement.reference = reference;
+    placement.toWindow = reference == nullptr;
+    placement.kind = kind;
+    placement.type = type ? type : "";
+    placement.unit = unit ? unit : "";
+    placement.value = value;
+    placement.last = worked;
+    m_placements.push_back(std::move(placement));
+}
+
+void KelReader::relayout() {
+    for (Placement& p : m_placements) {
+        engine::Node* node = p.node.get();
+        engine::Node* reference = p.reference.get();
+        if (!node || (!p.toWindow && !reference)) continue;
+        const engine::Size ref = referenceSizeOf(reference);
+        const char* type = p.type.empty() ? nullptr : p.type.c_str();
+        const char* unit = p.unit.empty() ? nullptr : p.unit.c_str();
+        switch (p.kind) {
+            case Placement::X: {
+                const float v = positionX([&] { return ref; }, {type, unit}, p.value);
+                node->setPositionX(node->getPositionX() + (v - p.last));
+                p.last = v;
+                break;
+            }
+            case Placement::Y: {
+                const float v = positionY([&] { return ref; }, {type, unit}, p.value);
+                node->setPositionY(node->getPositionY() + (v - p.last));
+                p.last = v;
+                break;
+            }
+            case Placement::Width:
+            case Placement::Height: {
+                const bool width = p.kind == Placement::Width;
+                const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+                const float d = float(size(type, p.value, width ? ref.width : ref.height,
+                                           width ? visible.width : visible.height));
+                const engine::Size s = node->getContentSize();
+                node->setContentSize(width ? engine::Size(d, s.height) : engine::Size(s.width, d));
+                break;
+            }
+        }
+    }
+    for (const auto& nested : m_readers)
+        if (nested) nested->relayout();
+}
+
+namespace {
+// Scenes and layers take the window's size when they are made.
+void resizeWindowSized(engine::Node* node, const engine::Size& before, const engine::Size& now) {
+    if ((dynamic_cast<engine::Scene*>(node) || dynamic_cast<engine::Layer*>(node)) &&
+        node->getContentSize() == before)
+        node->setContentSize(now);
+    for (engine::Node* child : node->getChildren())
+        resizeWindowSized(child, before, now);
+}
+
+void relayoutReaders(engine::Node* node) {
+    for (engine::Node* child : node->getChildren())
+        if (auto* cleanUp = dynamic_cast<CleanUpNode*>(child))
+            if (KelReader* reader = cleanUp->getReader()) reader->relayout();
+    for (engine::Node* child : node->getChildren())
+        relayoutReaders(child);
+}
+}  // namespace
+
+void KelReader::relayoutTree(engine::Node* root, const engine::Size& before) {
+    if (!root) return;
+    const engine::Size now = engine::Director::getInstance()->getWinSize();
+    resizeWindowSized(root, before, now);
+    relayoutReaders(root);
 }
 
 void KelReader::setDimension(engine::Ref* parent, engine::Node* node, const char* sizeType,
@@ -425,6 +522,8 @@ void KelReader::setDimension(engine::Ref* parent, engine::Node* node, const char
                          width ? visible.width : visible.height));
     engine::Size s = node->getContentSize();
     node->setContentSize(width ? engine::Size(d, s.height) : engine::Size(s.width, d));
+    if (sizeType && (is(sizeType, "Percent") || is(sizeType, "VisiblePercent")))
+        notePlacement(parent, node, width ? Placement::Width : Placement::Height, sizeType, nullptr, v, d);
 }
 
 KelReader::ParentContext KelReader::classify(engine::Ref* parent) {

@@ -6,6 +6,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionScene.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Analytics.h"
 #include "framework/KelDirector.h"
@@ -40,7 +42,15 @@ void LoadingController::enterStage() {
     analytics->commitEvents(10);
     analytics->startStatServiceWithAppKey(property("androidMtcKey"));
 
+    const engine::Size before = engine::Director::getInstance()->getWinSize();
     applyFitMode(property("fitMode"));
+    // This screen was read at the frame's own size, before the fit: read it again at the fitted size, so
+    // that it stands inside the frame; that second reading goes on with the start-up.
+    if (!(engine::Director::getInstance()->getWinSize() == before)) {
+        engine::log("LoadingController: design size set, reading the loading screen again");
+        KelDirector::getInstance()->replaceScene("layout/loading.kel", "", 0);
+        return;
+    }
     KelDirector::getInstance()->setHttpBaseUrl(lobbyAddress(property("releaseUrl")));
     startLoading();
 
@@ -84,28 +94,29 @@ void LoadingController::leaveStage() {
     KelDirector::getInstance()->cancelHttpRequest(this);
 }
 
-engine::Size LoadingController::fitModeOneDesignSize(const engine::Size& frameSize) {
-    float ratio = frameSize.width / frameSize.height;
-    float v;
-    if (double(ratio) > 1.7)
-        v = ratio == 1.775f ? 1.56f : 1.47f;
-    else if (ratio > 1.5f)
-        v = 1.45f;
-    else
-        v = ratio;
-    return engine::Size(1024.0f, 1024.0f / v);
+LoadingController::Fit LoadingController::fitModeOne(const engine::Size& frameSize) {
+    const float w = frameSize.width * kLayoutHeight, h = frameSize.height;
+    if (w < h * kLayoutWidth)
+        return {engine::Size(kLayoutWidth, kLayoutHeight), engine::ResolutionPolicy::SHOW_ALL};
+    if (w > h * kWidestLayout)
+        return {engine::Size(kWidestLayout, kLayoutHeight), engine::ResolutionPolicy::SHOW_ALL};
+    return {engine::Size(kLayoutWidth, kLayoutHeight), engine::ResolutionPolicy::FIXED_HEIGHT};
 }
 
+namespace {
+std::string s_fitMode;
+}  // namespace
+
 void LoadingController::applyFitMode(const std::string& fitMode) {
+    s_fitMode = fitMode;
     engine::View* view = engine::Director::getInstance()->getView();
     if (!view) return;
     switch (StringUtil::stringToInt(fitMode)) {
         case 1: {
             const engine::Size& frame = view->getFrameSize();
             if (frame.width <= 0 || frame.height <= 0) return;  // no surface yet: nothing to fit
-            engine::Size design = fitModeOneDesignSize(frame);
-            view->setDesignResolutionSize(design.width, design.height,
-                                          engine::ResolutionPolicy::FIXED_HEIGHT);
+            Fit fit = fitModeOne(frame);
+            view->setDesignResolutionSize(fit.design.width, fit.design.height, fit.policy);
             break;
         }
         case 2:
@@ -114,6 +125,27 @@ void LoadingController::applyFitMode(const std::string& fitMode) {
         default:
             break;
     }
+}
+
+void LoadingController::refit() {
+    applyFitMode(s_fitMode);
+}
+
+void LoadingController::followFrame(const engine::Size& frame) {
+    auto* director = engine::Director::getInstance();
+    engine::View* view = director->getView();
+    if (!view || frame.width <= 0 || frame.height <= 0) return;
+    const engine::Size before = director->getWinSize();
+    view->setFrameSize(frame);
+    refit();
+    const engine::Size now = director->getWinSize();
+    engine::log("LoadingController: frame %.0fx%.0f, design size %.0fx%.0f", frame.width, frame.height, now.width,
+                now.height);
+    if (now == before) return;
+    engine::Scene* running = director->getRunningScene();
+    KelReader::relayoutTree(running, before);
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        KelReader::relayoutTree(transition->getInScene(), before);
 }
 
 }  // namespace kel

@@ -1,5 +1,6 @@
 #include "lobby/login/LoginController.h"
 
+#include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
@@ -7,6 +8,7 @@
 #include "framework/KelNodeNeeds.h"
 #include "framework/bridge/FunctionFactory.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/ConfirmController.h"
 #include "lobby/dialog/MessageController.h"
 #include "lobby/login/LoginCredentials.h"
 #include "lobby/login/LoginRequests.h"
@@ -33,6 +35,8 @@ engine::ui::Widget* widget(KelReader* reader, const char* name) {
 
 void LoginController::enterStage() {
     KelController::enterStage();
+    // Whoever was logged in is no longer: nothing is sent in their name until the next login.
+    KelManager::getInstance()->endSession();
     auto* bridge = fn::FunctionFactory::getInstance();
     bool weixinInstalled = bridge->invoke("weixin", "checkInstalled") == "true";
     bridge->addFunction(
@@ -77,18 +81,34 @@ std::string LoginController::onWeixinCallback(const std::string& text) {
 void LoginController::loginGuest(std::string) {
     std::string name, password;
     LoginCredentials::guestLogin(name, password);
+    sendGuestLogin(name, password);
+}
+
+void LoginController::sendGuestLogin(const std::string& name, const std::string& password) {
+    const bool savedGuest = !name.empty();
     LoginRequests::loginGuest(
         name, password,
-        [this](int status, rapidjson::Document& doc) {
+        [this, savedGuest](int status, rapidjson::Document& doc) {
             engine::log("result %d", status);
             canLogin = true;
             if (status == 200) {
                 LoginCredentials::rememberGuest(JsonUtil::getString(&doc, "name"));
                 LoginRequests::enterLobby(doc);
-            } else {
-                setWaiting(false);
-                MessageController::show(getOwner(), LoginRequests::kNetworkFailure);
+                return;
             }
+            setWaiting(false);
+            if (savedGuest && (status == 422 || status == 431)) {
+                // The saved guest can no longer log in: a new guest replaces it once that login succeeds.
+                engine::log("the saved guest was refused (%d)", status);
+                ConfirmController::confirm(getOwner(), kNewGuestQuestion, [this](engine::Ref*) {
+                    if (!canLogin) return;
+                    canLogin = false;
+                    setWaiting(true);
+                    sendGuestLogin("", "");
+                });
+                return;
+            }
+            MessageController::show(getOwner(), LoginRequests::kNetworkFailure);
         },
         this);
 }

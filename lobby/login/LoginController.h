@@ -20,11 +20,14 @@ class LoginController : public KelController {
     void leaveStage() override;
 
     void loginGuest(std::string unused);
+    // Asked when the server refuses the saved guest (422, 431): a new guest account on confirmation.
+    static constexpr const char* kNewGuestQuestion = "游客账号无法登录,是否使用新的游客账号?";
     void loginWeixin(std::string code);
 
   private:
     std::string onWeixinCallback(const std::string& text);
     void setWaiting(bool shown);
+    void sendGuestLogin(const std::string& name, const std::string& password);
 
     engine::WeakPtr<engine::Node> waiting;
     bool canLogin = true;

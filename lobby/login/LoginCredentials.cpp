@@ -36,9 +36,16 @@ void LoginCredentials::guestLogin(std::string& name, std::string& password) {
     auto* settings = engine::UserDefault::getInstance();
     name = settings->getStringForKey(kGuestUsername, "");
     password = readPassword(kGuestPassword);
-    if (!name.empty()) return;
-    name = settings->getStringForKey(kLegacyUsername, "");
-    password = readPassword(kLegacyPassword);
+    if (name.empty()) {
+        name = settings->getStringForKey(kLegacyUsername, "");
+        password = readPassword(kLegacyPassword);
+    }
+    // A guest's password is its name; when the credential store cannot give it, the name is sent instead of
+    // an empty password the server can only refuse.
+    if (!name.empty() && password.empty()) {
+        engine::log("no saved guest password; the guest name stands in for it");
+        password = name;
+    }
 }
 
 void LoginCredentials::rememberGuest(const std::string& name) {

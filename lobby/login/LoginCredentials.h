@@ -24,7 +24,8 @@ class LoginCredentials {
     static void removePassword(const char* key);
 
     // The guest name and password a guest login sends: the saved guest pair, or the legacy pair when no
-    // guest name is saved (both "" on a fresh install).
+    // guest name is saved (both "" on a fresh install). A name whose password the credential store cannot
+    // give goes with the name as its password (what a guest's password is).
     static void guestLogin(std::string& name, std::string& password);
     // After a successful guest login: the guest password is the guest name.
     static void rememberGuest(const std::string& name);

@@ -53,6 +53,8 @@ void LoginRequests::bindWeixin(const std::string& code, Callback cb, void* owner
 }
 
 void LoginRequests::enterLobby(const rapidjson::Value& user) {
+    // A login begins a session: its bindings are asked for again (the profile's "binders").
+    KelManager::getInstance()->userBinds.clear();
     KelManager::getInstance()->readUser(user);
     KelDirector::getInstance()->replaceScene("layout/main.kel", "TransitionMoveInL", 0.5f);
 }

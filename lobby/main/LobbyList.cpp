@@ -7,6 +7,21 @@
 
 namespace kel {
 
+KelDirector::JsonCallback LatestReply::newest(const char* list, KelDirector::JsonCallback callback) {
+    const uint64_t ticket = ++*m_latest;
+    std::weak_ptr<uint64_t> latest = m_latest;
+    std::string name = list;
+    return [latest, ticket, name, callback](int code, rapidjson::Document& document) {
+        std::shared_ptr<uint64_t> now = latest.lock();
+        if (!now) return;
+        if (*now != ticket) {
+            engine::log("%s: a superseded reply is dropped", name.c_str());
+            return;
+        }
+        if (callback) callback(code, document);
+    };
+}
+
 void setUpVerticalList(engine::ui::ListView* list) {
     if (!list) return;
     list->setDirection(engine::ui::ScrollView::Direction::VERTICAL);

@@ -73,6 +73,7 @@ void MainController::enterStage() {
         this);
     if (!m_reader) return;
     dataShown = false;
+    pendingRoom.clear();
 
     waitLayer = kNodes.node(m_reader, "waitLayer");
     if (waitLayer) waitLayer->setVisible(false);
@@ -100,6 +101,11 @@ void MainController::enterStage() {
     bridge->addDelayFunction(
         "joinRoom",
         [this](std::string roomId) {
+            if (!dataShown) {
+                engine::log("joinRoom %s waits for the game data", roomId.c_str());
+                pendingRoom = roomId;
+                return std::string();
+            }
             ZoneFriendController::enterRoom(this, roomId);
             return std::string();
         },
@@ -151,6 +157,11 @@ void MainController::onDataOK() {
                                      if (waitLayer) waitLayer->setVisible(false);
                                      onStart();
                                  })));
+    if (!pendingRoom.empty()) {
+        const std::string room = pendingRoom;
+        pendingRoom.clear();
+        ZoneFriendController::enterRoom(this, room);
+    }
 }
 
 void MainController::selectRankTab(engine::ui::Widget* selected, const char* type) {
@@ -254,12 +265,13 @@ void MainController::scrollNotice() {
 void MainController::loadRank(const std::string& type) {
     KelDirector::getInstance()->httpGetJson(
         "/rest/GameService/score_rank", {{"type", type}},
-        [this](int code, rapidjson::Document& document) {
-            if (code != 200) return;
-            std::vector<ScoreRank> list;
-            KelManager::readScoreRank(document, list);
-            showRank(list);
-        },
+        rankReplies.newest("rank list",
+                           [this](int code, rapidjson::Document& document) {
+                               if (code != 200) return;
+                               std::vector<ScoreRank> list;
+                               KelManager::readScoreRank(document, list);
+                               showRank(list);
+                           }),
         this);
 }
 
@@ -309,6 +321,9 @@ void MainController::leaveStage() {
     auto* bridge = fn::FunctionFactory::getInstance();
     bridge->removeFunction("innerbrowser", this);
     bridge->removeFunction("joinRoom", this);
+    // An invitation still waiting for the game data goes to the next main screen.
+    if (!pendingRoom.empty()) bridge->invokeDelay("joinRoom", pendingRoom);
+    pendingRoom.clear();
     KelDirector::getInstance()->cancelHttpRequest(this);
 }
 

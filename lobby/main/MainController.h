@@ -5,6 +5,7 @@
 
 #include "data/Records.h"
 #include "framework/KelController.h"
+#include "lobby/main/LobbyList.h"
 
 namespace engine {
 class Label;
@@ -50,6 +51,9 @@ class MainController : public KelController {
     engine::Label* noticeLabel = nullptr;
     engine::Node* waitLayer = nullptr;
     bool dataShown = false;
+    // A room invitation ("joinRoom") that came before the game data: the join needs the zones.
+    std::string pendingRoom;
+    LatestReply rankReplies;
 };
 
 }  // namespace kel

@@ -100,9 +100,13 @@ void ZoneMatchController::onPaySuccess(std::string orderNum, std::string receipt
     engine::WeakPtr<engine::Node> root(getOwner());
     engine::WeakPtr<ZoneMatchController> self(this);
     PendingReceipts::getInstance()->confirm(orderNum, receipt,
-                                            [root, self](int status, rapidjson::Document&) {
+                                            [root, self](int status, rapidjson::Document& document) {
                                                 engine::log("result %d", status);
-                                                if (status == 200) return;
+                                                // The chips bought show at once, as the shop's do.
+                                                if (status == 200) {
+                                                    PendingReceipts::applyScore(document);
+                                                    return;
+                                                }
                                                 engine::Node* node = root.get();
                                                 if (node && self.get() && node->isRunning())
                                                     MessageController::show(node, kPayNetworkFailure);

@@ -226,8 +226,8 @@ void UserController::setGenderMarks(int32_t gender) {
 
 void UserController::refreshUserBindBtns(engine::Ref*) {
     KelManager* data = KelManager::getInstance();
-    if (weixin && data->isBind(kWeChat)) weixin->setEnabled(false);
-    if (phone && data->isBind(kMobile)) phone->setEnabled(false);
+    if (weixin) weixin->setEnabled(!data->isBind(kWeChat));
+    if (phone) phone->setEnabled(!data->isBind(kMobile));
 }
 
 void UserController::loadUserBinds() {
@@ -300,11 +300,12 @@ void UserController::loadUserScores() {
     KelDirector::getInstance()->httpGetJson(
         "/rest/GameService/scores",
         {{"pageOffset", std::to_string(pageOffset)}, {"pageSize", std::to_string(pageSize)}},
-        [this](int code, rapidjson::Document& document) {
-            engine::log("status == %d", code);
-            if (code == 200) loadUserScoresResult(document);
-            setVisible(loading, false);
-        },
+        scoreReplies.newest("score history",
+                            [this](int code, rapidjson::Document& document) {
+                                engine::log("status == %d", code);
+                                if (code == 200) loadUserScoresResult(document);
+                                setVisible(loading, false);
+                            }),
         this);
 }
 

@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "framework/KelController.h"
+#include "lobby/main/LobbyList.h"
 
 namespace engine {
 class Label;
@@ -64,6 +65,7 @@ class UserController : public KelController {
     int32_t total = 0;
     bool weixinInstalled = false;
     bool modal = false;
+    LatestReply scoreReplies;
 };
 
 }  // namespace kel

@@ -73,9 +73,10 @@ void ZoneFriendController::loadZoneFriend() {
     if (!zone) return;
     KelDirector::getInstance()->httpGetJson(
         "/rest/GameService/rooms", {{"type", std::to_string(zone->type)}},
-        [this](int code, rapidjson::Document& document) {
-            if (code == 200) loadZoneFriendResult(document);
-        },
+        roomReplies.newest("room list",
+                           [this](int code, rapidjson::Document& document) {
+                               if (code == 200) loadZoneFriendResult(document);
+                           }),
         this);
 }
 
@@ -140,11 +141,28 @@ void ZoneFriendController::postCreateRoom() {
 
 void ZoneFriendController::onInviteClicked(const FriendRoom& room) {
     std::string name = kNodes.property(m_reader, "weixin_gamename");
-    std::string url = kNodes.property(m_reader, "weixin_gameurl");
+    std::string url =
+        inviteAddress(kNodes.property(m_reader, "weixin_gameurl"), KelDirector::getInstance()->getHttpBaseUrl());
     std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%s",
                                             name.c_str(), url.c_str(), std::to_string(room.id).c_str());
     engine::log("onInviteClicked text == %s", text.c_str());
     fn::FunctionFactory::getInstance()->invoke("weixin", text);
+}
+
+std::string ZoneFriendController::inviteAddress(const std::string& layoutUrl, const std::string& lobbyBase) {
+    if (lobbyBase.empty()) return layoutUrl;
+    std::string path = layoutUrl;
+    const size_t scheme = layoutUrl.find("://");
+    if (scheme != std::string::npos) {
+        const size_t slash = layoutUrl.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string("/") : layoutUrl.substr(slash);
+    } else if (path.empty() || path[0] != '/') {
+        path = "/" + path;
+    }
+    std::string base = lobbyBase;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + path;
 }
 
 void ZoneFriendController::onJoinClicked(const FriendRoom& room) {

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "framework/KelController.h"
+#include "lobby/main/LobbyList.h"
 #include "lobby/zone/FriendRoom.h"
 
 namespace engine {
@@ -34,6 +35,9 @@ class ZoneFriendController : public KelController {
     // Joins the room with the decimal id `roomId` on behalf of `component` (which owns the request and
     // whose node shows a failure) and opens its table.
     static void enterRoom(KelComponent* component, const std::string& roomId);
+    // The invitation page's address on the lobby server in use: the path of the layout's "weixin_gameurl"
+    // (an address or a bare path) after the lobby's base address.
+    static std::string inviteAddress(const std::string& layoutUrl, const std::string& lobbyBase);
 
   private:
     engine::ui::ListView* listView = nullptr;
@@ -41,6 +45,7 @@ class ZoneFriendController : public KelController {
     Zone* zone = nullptr;
     bool modal = false;
     bool canCreate = true;
+    LatestReply roomReplies;
 };
 
 }  // namespace kel

@@ -59,6 +59,10 @@ TEST_F(AppTest, StorePaymentIsConfirmedAndTheScreenIsToldEitherWay) {
         this, [&](engine::Ref*) { ++refreshed; }, "refreshData");
     auto* data = kel::KelManager::getInstance();
     data->adTypes.push_back(new kel::AdType());
+    // A player is logged in (a payment reported without one waits for the next login).
+    rapidjson::Document user;
+    user.Parse(R"({"id":5})");
+    data->readUser(user);
 
     fn::FunctionFactory::getInstance()->invoke("iap_callback", "payfault x");
     EXPECT_EQ(exits, (std::vector<std::string>{"payfault x"}));

@@ -67,6 +67,37 @@ TEST_F(LoadingTest, GameDataOncePerLocalDay) {
     EXPECT_EQ(peer.requestCount(), 2u);
 }
 
+TEST_F(LoadingTest, TheDaysDataBelongsToTheUserItWasLoadedFor) {
+    auto user = [&](int id) {
+        rapidjson::Document d;
+        d.Parse(("{\"id\":" + std::to_string(id) + "}").c_str());
+        m->readUser(d);
+    };
+    user(1);
+    int done = 0;
+    m->onGameData("/rest/GameService/data", this, [&] { ++done; });
+    ASSERT_TRUE(test::pumpUntil([&] { return done == 1; }));
+    EXPECT_EQ(m->gameDataUser(), 1);
+    // Another account the same day asks for its own data, with its own gift day.
+    user(2);
+    peer.route("GET", "/rest/GameService/data", test::Reply(200, R"({"zones":[{"id":6}],"giftDay":4})"));
+    m->onGameData("/rest/GameService/data", this, [&] { ++done; });
+    EXPECT_EQ(done, 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return done == 2; }));
+    EXPECT_EQ(peer.requestCount(), 2u);
+    EXPECT_EQ(m->giftDay, 4);
+    ASSERT_EQ(m->zones.size(), 1u);
+    EXPECT_EQ(m->zones[0]->id, 6);
+    // A reply that arrives after its user was followed by another is not read for the new one.
+    peer.route("GET", "/rest/GameService/data", test::Reply(200, R"({"zones":[{"id":7}]})", 200));
+    user(3);
+    m->onGameData("/rest/GameService/data", this, [&] { ++done; });
+    user(4);
+    settle(3);
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(m->zones.empty());
+}
+
 TEST_F(LoadingTest, DayIsTakenWhenTheCallStarts) {
     peer.route("GET", "/rest/GameService/data", test::Reply(200, R"({"zones":[]})", 300));
     bool done = false;

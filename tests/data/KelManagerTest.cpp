@@ -79,7 +79,7 @@ TEST_F(DataTest, ListsReplaceOnArraysKeepOtherwiseAndRecordsSurvive) {
     EXPECT_EQ(m->getZone(1), nullptr);
 }
 
-TEST_F(DataTest, NoticesAccumulateByTypeAndBindsAppend) {
+TEST_F(DataTest, NoticesAccumulateByTypeAndEachBindersReplyReplacesTheBinds) {
     auto d =
         parse(R"([{"id":1,"subject":"a"},{"id":2,"type":3,"action":"innerbrowser","actionArg":"http://x"}])");
     m->readNotices(d);
@@ -92,6 +92,48 @@ TEST_F(DataTest, NoticesAccumulateByTypeAndBindsAppend) {
     EXPECT_TRUE(m->isBind(8));
     EXPECT_TRUE(m->isBind(9));
     EXPECT_FALSE(m->isBind(1));
+    // The reply names every binding the account has: a phone unbound since (or another account) is gone.
+    auto weChatOnly = parse(R"([{"openid":"x","type":8}])");
+    m->readUserBind(weChatOnly);
+    EXPECT_TRUE(m->isBind(8));
+    EXPECT_FALSE(m->isBind(9));
+    m->readUserBind(parse("[]"));
+    EXPECT_FALSE(m->isBind(8));
+}
+
+TEST_F(DataTest, AUserOfAnotherIdForgetsWhatWasReadForTheOneBefore) {
+    auto* ud = engine::UserDefault::getInstance();
+    m->readUser(parse(R"({"id":1,"preferes":{"show_rank":true,"vip_theme":"gold"}})"));
+    m->readGameData(parse(R"({"zones":[{"id":5}],"products":[{"id":1}],"payments":[{"name":"iap"}],
+        "notices":[{"id":3,"content":"A's notice"}],"dailyGifts":[{"value":100}],"giftDay":2,
+        "adTypes":[{"name":"ad"}],"scoreRank":[["u","A",10]]})"));
+    m->readActivities(parse(R"([{"id":4}])"));
+    m->readUserBind(parse(R"([{"type":9}])"));
+    m->lastDataDay = 100;
+    kel::Zone* kept = m->zones.at(0);
+
+    // The same account read again (the bottom bar's refresh) keeps everything.
+    m->readUser(parse(R"({"id":1,"preferes":{"show_rank":true,"vip_theme":"gold"}})"));
+    EXPECT_TRUE(m->gameDataLoaded);
+    EXPECT_TRUE(m->isBind(9));
+
+    m->readUser(parse(R"({"id":2,"preferes":{"show_rank":false}})"));
+    EXPECT_FALSE(m->gameDataLoaded);
+    EXPECT_FALSE(m->lastDataDay.has_value());
+    EXPECT_TRUE(m->notices.empty());
+    EXPECT_TRUE(m->dailyGifts.empty());
+    EXPECT_EQ(m->giftDay, 0);
+    EXPECT_TRUE(m->scoreRank.empty());
+    EXPECT_TRUE(m->activities.empty());
+    EXPECT_TRUE(m->zones.empty());
+    EXPECT_TRUE(m->products.empty());
+    EXPECT_TRUE(m->payments.empty());
+    EXPECT_TRUE(m->adTypes.empty());
+    EXPECT_FALSE(m->isBind(9));
+    EXPECT_EQ(kept->id, 5) << "a record a screen may hold stays alive";
+    // A setting only the first account's server preferences had is gone; the new ones apply.
+    EXPECT_FALSE(ud->getBoolForKey("show_rank", true));
+    EXPECT_FALSE(ud->hasKey("vip_theme"));
 }
 
 TEST_F(DataTest, RankRows) {

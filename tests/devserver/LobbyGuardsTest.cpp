@@ -56,13 +56,6 @@ struct LobbyGuards : ::testing::Test {
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-std::string testDb(const char* name) {
-    std::string path = std::string(KEL_TEST_BINARY_DIR) + "/" + name;
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::remove((path + suffix).c_str());
-    return path;
-}
-
 std::set<int> playerIds(const rapidjson::Value& info) {
     std::set<int> ids;
     for (auto& p : info["9"].GetArray())
@@ -215,7 +208,7 @@ TEST_F(LobbyGuards, LogoutClosesThePlayersTables) {
 }
 
 TEST_F(LobbyGuards, RoomsListOnlyLiveOrNewRoomsAndRanksOnlyWinners) {
-    std::string path = testDb("lobby_guards_rooms.db");
+    std::string path = devtest::freshDbPath("lobby_guards_rooms.db");
     int loser = 0, winner = 0, oldRoom = 0;
     {
         devserver::Database db;

@@ -3,7 +3,6 @@
 
 #include <map>
 #include <numeric>
-#include <queue>
 #include <random>
 #include <set>
 
@@ -22,8 +21,10 @@ namespace {
 class RecordingHost : public TableHost {
   public:
     std::map<int, std::vector<std::string>> frames;
-    std::map<int, int64_t> accounts;
-    std::map<int, int64_t> deltas;
+    std::map<int, int64_t> accounts;                 // chips not at a table
+    std::map<std::pair<int, int>, int64_t> escrows;  // by player and seat
+    std::map<int, int64_t> deltas;                   // the hands' results
+    std::vector<std::string> refused;                // money moves that would have gone below zero
     std::set<int> claims;  // one seat per player across tables, as the server keeps it
     int handsFinished = 0;
 
@@ -40,35 +41,61 @@ class RecordingHost : public TableHost {
         f.played = id * 100;
         return f;
     }
-    void chipsChanged(int playerId, int64_t delta, bool, bool) override {
-        accounts[playerId] += delta;
-        deltas[playerId] += delta;
+    bool buyIn(int id, int seat, int64_t amount) override {
+        if (amount < 0 || accounts[id] < amount) return false;
+        accounts[id] -= amount;
+        escrows[{id, seat}] += amount;
+        return true;
+    }
+    void cashOut(int id, int seat, int64_t amount, bool release) override {
+        auto it = escrows.find({id, seat});
+        if (it == escrows.end() || it->second < amount || (release && it->second != amount)) {
+            refused.push_back("cash-out of " + std::to_string(amount) + " by " + std::to_string(id));
+            return;
+        }
+        it->second -= amount;
+        accounts[id] += amount;
+        if (release) escrows.erase(it);
+    }
+    void tip(int id, int seat, int64_t amount) override {
+        auto it = escrows.find({id, seat});
+        if (it == escrows.end() || it->second < amount) {
+            refused.push_back("tip of " + std::to_string(id));
+            return;
+        }
+        it->second -= amount;
+    }
+    void settleHand(const std::vector<devserver::SeatResult>& results, int64_t fromHouse) override {
+        int64_t before = fromHouse, after = 0;
+        for (auto& r : results) {
+            before += escrows[{r.playerId, r.seat}];
+            after += r.stack;
+        }
+        if (before != after) {
+            refused.push_back("hand result gives " + std::to_string(after) + " of " + std::to_string(before));
+            return;
+        }
+        for (auto& r : results) {
+            escrows[{r.playerId, r.seat}] = r.stack;
+            deltas[r.playerId] += r.delta;
+        }
+    }
+    double now() override { return clock.now(); }
+    // What a player holds: his account and his seats.
+    int64_t held(int id) {
+        int64_t n = accounts[id];
+        for (auto& [key, amount] : escrows)
+            n += key.first == id ? amount : 0;
+        return n;
     }
     uint64_t schedule(double seconds, std::function<void()> fn) override {
-        uint64_t id = ++next_;
-        timers_.push({now_ + seconds, id});
-        fns_[id] = std::move(fn);
-        return id;
+        return clock.schedule(seconds, std::move(fn));
     }
-    void cancel(uint64_t id) override { fns_.erase(id); }
+    void cancel(uint64_t id) override { clock.cancel(id); }
     void log(const std::string&) override {}
     void handFinished() override { ++handsFinished; }
 
-    // Runs every timer due within the next `seconds` of virtual time.
-    void advance(double seconds) {
-        double until = now_ + seconds;
-        while (!timers_.empty() && timers_.top().due <= until) {
-            auto t = timers_.top();
-            timers_.pop();
-            now_ = std::max(now_, t.due);
-            auto it = fns_.find(t.id);
-            if (it == fns_.end()) continue;
-            auto fn = std::move(it->second);
-            fns_.erase(it);
-            fn();
-        }
-        now_ = until;
-    }
+    void advance(double seconds) { clock.advance(seconds); }
     // Frames of a type a player received, in order.
     std::vector<std::string> ofType(int player, int type) {
         std::vector<std::string> out;
@@ -78,16 +105,7 @@ class RecordingHost : public TableHost {
         return out;
     }
 
-  private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> timers_;
-    std::map<uint64_t, std::function<void()>> fns_;
-    double now_ = 0;
-    uint64_t next_ = 0;
+    devtest::VirtualClock clock;
 };
 
 struct TableFixture : ::testing::Test {
@@ -452,7 +470,8 @@ TEST_F(TableFixture, APlayerWhoStoodUpMidHandSitsAgainAtOnceWithWhatHeHasLeft) {
     EXPECT_EQ(parse(sits.back())["10"].GetInt(), 1000);
     EXPECT_FALSE(table->handInProgress() && table->positionOf(1) == 0);
     host.advance(60);  // the other two sleep and fold in turn
-    EXPECT_EQ(host.accounts[1] + host.accounts[2] + host.accounts[3], 15000) << "no chips made or lost";
+    EXPECT_EQ(host.held(1) + host.held(2) + host.held(3), 15000) << "no chips made or lost";
+    EXPECT_TRUE(host.refused.empty()) << host.refused.front();
     EXPECT_EQ(host.deltas[1], -10) << "the uncalled part of his raise came back to his account";
 }
 
@@ -568,7 +587,7 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
     auto total = [&] {
         int64_t t = 0;
         for (int id = 1; id <= humans; ++id)
-            t += host.accounts[id];
+            t += host.held(id);
         for (int id : bots)
             t += table->stackOf(id);
         return t;
@@ -634,10 +653,14 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
             for (int id : bots)
                 botStack[id] = table->stackOf(id);
             ++checks;
+            ASSERT_TRUE(host.refused.empty()) << host.refused.front();
             ASSERT_EQ(total(), start - tips * Table::kTip + minted) << "step " << step;
             for (int id = 1; id <= humans; ++id) {
                 ASSERT_GE(host.accounts[id], 0);
-                ASSERT_LE(table->stackOf(id), host.accounts[id]) << "a stack is part of its account";
+                int64_t seated = 0;
+                for (auto& [key, amount] : host.escrows)
+                    seated += key.first == id ? amount : 0;
+                ASSERT_EQ(table->stackOf(id), seated) << "between hands a stack is its escrow";
             }
         }
     }
@@ -645,4 +668,55 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
     EXPECT_GT(checks, 40);
     EXPECT_EQ(host.ofType(99, 17).size(), host.ofType(99, 4).size() - (table->handInProgress() ? 1 : 0))
         << "every hand has exactly one \"over\"";
+}
+
+// Both blinds stand up right after posting: nobody who put chips in is left to win them.
+TEST_F(TableFixture, APotWhoseContendersAllLeftGoesToTheLastPlayerStillIn) {
+    for (bool dealerLeavesToo : {false, true}) {
+        table.reset();
+        host = RecordingHost();
+        open(10, 1000, {5000, 5000, 5000});
+        sitAll(3);
+        host.advance(5);
+        // Dealer seat 1, small blind seat 2, big blind seat 3.
+        ASSERT_TRUE(table->handInProgress());
+        if (dealerLeavesToo) send(1, R"({"7":11})");
+        send(2, R"({"7":11})");
+        send(3, R"({"7":11})");
+        host.advance(1);
+        ASSERT_TRUE(host.refused.empty()) << host.refused.front();
+        EXPECT_EQ(host.held(1) + host.held(2) + host.held(3), 15000) << "no chips vanish, dealer left " << dealerLeavesToo;
+        if (!dealerLeavesToo) {
+            // The dealer, who neither folded nor left, takes the 10 that stayed in after the big blind's
+            // uncalled 5 came back to him.
+            EXPECT_EQ(host.deltas[1], 10);
+            EXPECT_EQ(host.deltas[2], -5);
+            EXPECT_EQ(host.deltas[3], -5) << "the big blind's history row is what his account lost";
+            EXPECT_EQ(host.accounts[3], 5000 - 5);
+        }
+        EXPECT_TRUE(host.escrows.empty() || !dealerLeavesToo) << "every seat that left was paid out";
+    }
+}
+
+TEST_F(TableFixture, ChatIsLimitedPerPlayerAndTheRoomPerTable) {
+    settings.maxSpectators = 3;
+    settings.chatBurst = 3;
+    settings.chatSeconds = 1;
+    open(10, 1000, {5000, 5000});
+    for (int i = 0; i < 10; ++i)
+        send(1, R"({"7":7,"100":0,"103":3})");
+    EXPECT_EQ(host.ofType(2, 7).size(), 3u) << "a burst, then nothing";
+    host.advance(2);
+    for (int i = 0; i < 10; ++i)
+        send(1, R"({"7":7,"100":0,"103":3})");
+    EXPECT_EQ(host.ofType(2, 7).size(), 5u) << "one more a second";
+    send(2, R"({"7":7,"100":1,"103":-2})");
+    EXPECT_EQ(host.ofType(1, 7).size(), 6u) << "each player has his own allowance";
+    // Two people stand in the room already; with six free seats it holds 3 + 6 standing.
+    int joined = 0;
+    for (int id = 10; id < 30; ++id)
+        joined += table->join(profile(id)) ? 1 : 0;
+    EXPECT_EQ(joined, 7);
+    EXPECT_FALSE(table->canJoin(99));
+    EXPECT_TRUE(table->canJoin(10)) << "someone in the room may come back";
 }

@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 
 #include "Log.h"
@@ -221,6 +222,35 @@ int upgradeStatus(int port, const std::string& target) {
     http::read_header(stream, buffer, res, ec);
     if (ec) return 0;
     return static_cast<int>(res.get().result_int());
+}
+
+uint64_t VirtualClock::schedule(double seconds, std::function<void()> fn) {
+    uint64_t id = ++next_;
+    timers_.push({now_ + seconds, id});
+    fns_[id] = std::move(fn);
+    return id;
+}
+
+void VirtualClock::advance(double seconds) {
+    double until = now_ + seconds;
+    while (!timers_.empty() && timers_.top().due <= until) {
+        auto t = timers_.top();
+        timers_.pop();
+        now_ = std::max(now_, t.due);
+        auto it = fns_.find(t.id);
+        if (it == fns_.end()) continue;
+        auto fn = std::move(it->second);
+        fns_.erase(it);
+        fn();
+    }
+    now_ = until;
+}
+
+std::string freshDbPath(const char* name) {
+    std::string path = std::string(KEL_TEST_BINARY_DIR) + "/" + name;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    return path;
 }
 
 devserver::ServerConfig quickConfig() {

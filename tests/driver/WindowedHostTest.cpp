@@ -209,4 +209,26 @@ TEST_F(WindowedHostTest, MouseKeysFocusAndQuitReachTheGame) {
     EXPECT_NE(readFile(m_log).find("DesktopHost: window closed"), std::string::npos) << readFile(m_log);
 }
 
+// The same window drawn by the GL backend: SDL's OpenGL ES 2 context on Xvfb (Mesa), touches and quitting
+// as with the software backend.
+TEST_F(WindowedHostTest, TheGlBackendDrawsTheWindow) {
+    std::string fixture = std::string(KEL_SOURCE_DIR) + "/tests/driver/fixtures/window";
+    m_program = spawn({std::string(KEL_BINARY_DIR) + "/app/kelpoker", "--resources", fixture, "--writable",
+                       m_dir + "/writable", "--log", m_log, "--renderer", "gl"},
+                      {"DISPLAY=" + m_display, "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(waitLog("DesktopHost: window 1024x768 \"kelpoker\" open", 10)) << readFile(m_log);
+    if (readFile(m_log).find("SdlRenderer: drawing with OpenGL ES 2") == std::string::npos)
+        GTEST_SKIP() << "no OpenGL ES 2 context on this X server:\n" << readFile(m_log);
+    std::string window = xdo("search --sync --onlyvisible --name '^kelpoker$'");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    xdo("windowfocus --sync " + window);
+    xdo("mousemove --window " + window + " 512 386 click 1");
+    ASSERT_TRUE(waitLog("doAction touchDot")) << readFile(m_log);
+    ::kill(m_program, SIGTERM);
+    int status = waitExit(m_program, 5);
+    EXPECT_EQ(status, 0);
+    if (status >= 0) m_program = -1;
+}
+
 }  // namespace

@@ -196,7 +196,8 @@ bool DevServer::start() {
     return false;
 }
 
-bool GameClient::start(const std::string& serverUrl, const std::string& script) {
+bool GameClient::start(const std::string& serverUrl, const std::string& script,
+                       const std::vector<std::string>& extra) {
     std::vector<std::string> argv = {std::string(KEL_BINARY_DIR) + "/app/kelpoker",
                                      "--headless",
                                      "--resources",
@@ -211,6 +212,7 @@ bool GameClient::start(const std::string& serverUrl, const std::string& script) 
         argv.push_back("--script");
         argv.push_back(script);
     }
+    argv.insert(argv.end(), extra.begin(), extra.end());
     return m_process.start(argv, m_log + ".stderr", true);
 }
 

@@ -82,7 +82,9 @@ class GameClient {
     GameClient(const std::string& writable, const std::string& logFile)
         : m_writable(writable), m_log(logFile) {}
     // With a script the game runs it (its answers are read with `output`), else it reads commands from `run`.
-    bool start(const std::string& serverUrl, const std::string& script = "");
+    // `extra` goes on the command line as well (say "--record FILE").
+    bool start(const std::string& serverUrl, const std::string& script = "",
+               const std::vector<std::string>& extra = {});
     // Every answer line until the game closes its output (or `seconds` pass).
     std::vector<std::string> output(double seconds);
     // Runs one driver command and answers its line ("" when the game gave none within `seconds`).

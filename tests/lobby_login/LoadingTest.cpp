@@ -44,24 +44,48 @@ class Loading : public LoginFixture {
 
 }  // namespace
 
-TEST(LoadingFitMode, OneKeepsTheWidthAndPicksTheHeightByAspect) {
+// The screens' box is 1024 x 768: its whole height shows on every frame at least 4:3 wide, the width
+// follows the frame's shape; a narrower frame shows the whole box between even bands.
+TEST(LoadingFitMode, OneShowsTheWholeLayoutHeightAndExtendsTheWidth) {
+    auto* director = engine::Director::getInstance();
     struct Case {
-        float w, h, designHeight;
+        float w, h;
+        engine::ResolutionPolicy policy;
+        float designW, designH;
     } cases[] = {
-        {1920, 1080, 1024.0f / 1.47f},  // 1.777...: wider than 1.7
-        {1136, 640, 1024.0f / 1.56f},   // exactly 1.775 in single precision
-        {1280, 800, 1024.0f / 1.45f},   // 1.6
-        {1024, 768, 768},               // 1.333...: its own ratio
-        {1500, 1000, 1024.0f / 1.5f},   // exactly 1.5 is not above 1.5
+        {1024, 768, engine::ResolutionPolicy::FIXED_HEIGHT, 1024, 768},
+        {1280, 720, engine::ResolutionPolicy::FIXED_HEIGHT, 1366, 768},
+        {1334, 750, engine::ResolutionPolicy::FIXED_HEIGHT, 1367, 768},
+        {1920, 1080, engine::ResolutionPolicy::FIXED_HEIGHT, 1366, 768},
+        {2400, 1080, engine::ResolutionPolicy::FIXED_HEIGHT, 1707, 768},
+        {800, 480, engine::ResolutionPolicy::FIXED_HEIGHT, 1280, 768},
+        {1136, 640, engine::ResolutionPolicy::FIXED_HEIGHT, 1364, 768},
+        {768, 1024, engine::ResolutionPolicy::SHOW_ALL, 1024, 768},
+        {1792, 768, engine::ResolutionPolicy::FIXED_HEIGHT, 1792, 768},
+        {3000, 1000, engine::ResolutionPolicy::SHOW_ALL, 1792, 768},
     };
     for (const Case& c : cases) {
-        engine::Size s = LoadingController::fitModeOneDesignSize(engine::Size(c.w, c.h));
-        EXPECT_FLOAT_EQ(s.width, 1024) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(s.height, c.designHeight) << c.w << "x" << c.h;
+        director->reset();
+        director->setView(new engine::View(engine::Size(c.w, c.h)));
+        LoadingController::applyFitMode("1");
+        engine::View* view = director->getView();
+        EXPECT_EQ(view->getResolutionPolicy(), c.policy) << c.w << "x" << c.h;
+        EXPECT_EQ(view->getDesignResolutionSize().width, c.designW) << c.w << "x" << c.h;
+        EXPECT_EQ(view->getDesignResolutionSize().height, c.designH) << c.w << "x" << c.h;
+        // Nothing of the box is cut (the width is rounded up to a whole point: less than a pixel may
+        // stand past the frame's sides), and the box is centred in the frame.
+        engine::Rect vp = view->getViewportRect();
+        EXPECT_GT(vp.origin.x, -1);
+        EXPECT_GT(vp.origin.y, -1);
+        EXPECT_NEAR(vp.origin.x * 2 + vp.size.width, c.w, 0.01f);
+        EXPECT_NEAR(vp.origin.y * 2 + vp.size.height, c.h, 0.01f);
     }
-    EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1920, 1080)).height, 696.6f, 0.05f);
-    EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1136, 640)).height, 656.4f, 0.05f);
-    EXPECT_NEAR(LoadingController::fitModeOneDesignSize(engine::Size(1280, 800)).height, 706.2f, 0.05f);
+    // A resized frame is fitted again by the rule last applied.
+    director->getView()->setFrameSize(engine::Size(2400, 1080));
+    LoadingController::refit();
+    EXPECT_EQ(director->getView()->getResolutionPolicy(), engine::ResolutionPolicy::FIXED_HEIGHT);
+    EXPECT_EQ(director->getWinSize().width, 1707);
+    director->reset();
 }
 
 TEST(LoadingAddress, TheLauncherAddressReplacesTheLayoutsWhenItIsAnHttpAddress) {
@@ -103,7 +127,7 @@ TEST(LoadingFitMode, TwoIsFixedWidthAndOtherValuesLeaveTheViewAlone) {
     EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::FIXED_WIDTH);
     LoadingController::applyFitMode("1");
     EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::FIXED_HEIGHT);
-    EXPECT_NEAR(view->getDesignResolutionSize().height, 696.6f, 0.5f);
+    EXPECT_EQ(view->getDesignResolutionSize().height, 768);
     director->reset();
 }
 

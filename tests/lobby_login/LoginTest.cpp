@@ -1,5 +1,6 @@
 // The login screen: guest logins with the remembered account, WeChat through the desktop platform side.
 #include "LoginFixture.h"
+#include "lobby/login/LoginController.h"
 #include "lobby/login/LoginCredentials.h"
 
 using logintest::LoginFixture;
@@ -84,6 +85,56 @@ TEST_F(Login, AFailedGuestLoginSaysSoAndLetsThePlayerTryAgain) {
     closeMessages();
     tap("guestBtn");
     ASSERT_TRUE(test::pumpUntil([&] { return guestLogins().size() == 2; }));
+}
+
+// A credential store that holds nothing and takes nothing (a locked keyring, a broken key file).
+class FailingCredentialStore : public engine::CredentialStore {
+  public:
+    std::optional<std::string> read(const std::string&) override { return std::nullopt; }
+    bool write(const std::string&, const std::string&) override { return false; }
+    bool remove(const std::string&) override { return false; }
+    const char* backendName() const override { return "failing"; }
+};
+
+TEST_F(Login, AGuestWhosePasswordTheStoreCannotGiveLogsInWithItsName) {
+    engine::CredentialStore::setInstance(std::make_unique<FailingCredentialStore>());
+    settings()->setStringForKey("login_guest_username", "guest123");
+    showLogin();
+    tap("guestBtn");
+    ASSERT_TRUE(waitLog(kToMain));
+    ASSERT_EQ(guestLogins().size(), 1u);
+    EXPECT_EQ(guestLogins()[0].form.at("username"), "guest123");
+    EXPECT_EQ(guestLogins()[0].form.at("password"), "guest123");
+    EXPECT_TRUE(logged("no saved guest password; the guest name stands in for it"));
+}
+
+TEST_F(Login, ASavedGuestTheServerRefusesIsOfferedANewGuest) {
+    for (int refusal : {422, 431}) {
+        SCOPED_TRACE(refusal);
+        peer.clearRequests();
+        settings()->setStringForKey("login_guest_username", "gone-guest");
+        peer.route("POST", "/rest/UserService/login_guest", [refusal](const test::RecordedRequest& r) {
+            return r.form.at("username").empty() ? test::Reply(200, logintest::kUser) : test::Reply(refusal, "");
+        });
+        showLogin();
+        tap("guestBtn");
+        ASSERT_TRUE(test::pumpUntil([&] { return find("confirmDialog") != nullptr; }));
+        EXPECT_EQ(labelText(find("confirmDialog"), "msg"), kel::LoginController::kNewGuestQuestion);
+        EXPECT_TRUE(message().empty()) << "not the network message";
+        EXPECT_FALSE(visible("waiting"));
+        // Declining keeps the saved guest; accepting logs in as a new guest, which is then the saved one.
+        tap(find(find("confirmDialog"), "cancel"));
+        EXPECT_EQ(settings()->getStringForKey("login_guest_username"), "gone-guest");
+        tap("guestBtn");
+        ASSERT_TRUE(test::pumpUntil([&] { return find("confirmDialog") != nullptr; }));
+        const size_t entered = countLogged(kToMain);
+        tap(find(find("confirmDialog"), "ok"));
+        ASSERT_TRUE(test::pumpUntil([&] { return countLogged(kToMain) > entered; }));
+        ASSERT_EQ(guestLogins().size(), 3u);
+        EXPECT_EQ(guestLogins()[2].form.at("username"), "");
+        EXPECT_EQ(guestLogins()[2].form.at("password"), "");
+        EXPECT_EQ(settings()->getStringForKey("login_guest_username"), "guest123");
+    }
 }
 
 TEST_F(Login, WeixinLogsInWithTheCodeThePlatformHandsBackInALaterFrame) {

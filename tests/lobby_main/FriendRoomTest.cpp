@@ -56,12 +56,31 @@ TEST_F(FriendRoomTest, RowsNameRoomAndMembersAndInviteNeedsWeChat) {
     EXPECT_TRUE(find(row(1), "invite")->isVisible());
     shot("zone_friend");
     tap(find(row(0), "invite"));
+    // The link leads to the lobby server in use, whatever port the layout names.
     EXPECT_EQ(shared.back(),
-              "sendSession url 德州扑克好友房 http://127.0.0.1:8080/invite?action=joinRoom&actionArg=1024");
+              "sendSession url 德州扑克好友房 " + peer.url() + "/invite?action=joinRoom&actionArg=1024");
     auto* bridge = fn::FunctionFactory::getInstance();
     bridge->invoke("weixin_callback", "weixinShareSuccess");
     bridge->invoke("weixin_callback", "weixinShareFault 3");
     EXPECT_EQ(tips(), (std::vector<std::string>{"恭喜！成功发出邀请", "抱歉！邀请失败"}));
+}
+
+TEST(InviteAddress, ThePathOfTheLayoutsLinkOnTheLobbyInUse) {
+    using kel::ZoneFriendController;
+    const struct {
+        const char* layout;
+        const char* base;
+        const char* address;
+    } cases[] = {
+        {"http://127.0.0.1:8080/invite", "http://127.0.0.1:8090", "http://127.0.0.1:8090/invite"},
+        {"http://example.com/a/invite", "https://lobby.example:443/", "https://lobby.example:443/a/invite"},
+        {"/invite", "http://10.0.0.2:8090", "http://10.0.0.2:8090/invite"},
+        {"invite", "http://10.0.0.2:8090", "http://10.0.0.2:8090/invite"},
+        {"http://host", "http://10.0.0.2:8090", "http://10.0.0.2:8090/"},
+        {"http://127.0.0.1:8080/invite", "", "http://127.0.0.1:8080/invite"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZoneFriendController::inviteAddress(c.layout, c.base), c.address) << c.layout << " " << c.base;
 }
 
 TEST_F(FriendRoomTest, CreateTwiceQuicklySendsOneRequestThenRefreshes) {

@@ -68,6 +68,7 @@ class LobbyFixture : public ::testing::Test {
 
     static void resetData() {
         kel::KelManager* m = kel::KelManager::getInstance();
+        m->forgetAccountData();
         *m->getUser() = kel::User();
         m->zones.clear();
         m->notices.clear();
@@ -78,6 +79,12 @@ class LobbyFixture : public ::testing::Test {
         m->lastDataDay.reset();
         m->giftDay = 0;
         m->userDirty = false;
+    }
+    // A user reply as a login reads it.
+    static void readUser(const std::string& json) {
+        rapidjson::Document doc;
+        doc.Parse(json.c_str());
+        kel::KelManager::getInstance()->readUser(doc);
     }
     static void readData(const char* json) {
         rapidjson::Document doc;

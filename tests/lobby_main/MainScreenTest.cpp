@@ -137,6 +137,25 @@ TEST_F(MainScreenTest, RankModeShowsCrownsOnTheFirstThreeAndTabsLoadTheirList) {
     EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"Wei", "Lin"}));
 }
 
+TEST_F(MainScreenTest, ARankTabsReplyThatANewerTapSupersededIsDropped) {
+    UserDefault::getInstance()->setBoolForKey("show_rank", true);
+    peer.route("GET", "/rest/GameService/data", {200, kRankData});
+    // The week list answers late, the total list at once: the server's order is not the taps' order.
+    peer.route("GET", "/rest/GameService/score_rank", [](const test::RecordedRequest& r) {
+        if (r.queryParams.at("type") == "week") return test::Reply(200, R"([["w","WeekRow",1]])", 400);
+        return test::Reply(200, R"([["t","TotalRow",2]])");
+    });
+    show("layout/main.kel");
+    ASSERT_TRUE(settle(1));
+    tap("rank2");
+    tap("rank3");
+    ASSERT_TRUE(peer.waitForRequests(3));
+    ASSERT_TRUE(test::pumpUntil([&] { return hasLog("rank list: a superseded reply is dropped"); }));
+    test::pumpFor(std::chrono::milliseconds(80));
+    EXPECT_FALSE(get<ui::Widget>("rank3")->isEnabled());
+    EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"TotalRow"}));
+}
+
 TEST_F(MainScreenTest, NoticeLineMovesOnePointPerTwentiethAndReentersFromTheRight) {
     UserDefault::getInstance()->setBoolForKey("show_rank", true);
     peer.route("GET", "/rest/GameService/data", {200, kRankData});
@@ -222,6 +241,19 @@ TEST_F(MainScreenTest, ExitAsksThenLogsOutAndShowsLoginWhateverTheServerSays) {
     EXPECT_FALSE(Director::getInstance()->isPaused());
     ASSERT_TRUE(test::pumpUntil([&] { return find("stub_login") != nullptr; }));
     EXPECT_EQ(peer.requests("/rest/UserService/logout").size(), 1u);
+}
+
+TEST_F(MainScreenTest, AnInvitationOnAColdStartJoinsOnceTheGameDataIsIn) {
+    // The game data is slow; the room would answer at once.
+    peer.route("GET", "/rest/GameService/data",
+               {200, R"({"zones":[{"id":9,"type":3,"mode":1,"address":"ws://friend/9"}],"giftDay":0})", 300});
+    peer.route("POST", "/rest/GameService/room/1024", {200, R"({"id":1024,"zoneId":9})"});
+    fn::FunctionFactory::getInstance()->invokeDelay("joinRoom", "1024");
+    show("layout/main.kel");
+    EXPECT_TRUE(hasLog("joinRoom 1024 waits for the game data"));
+    EXPECT_TRUE(peer.requests("/rest/GameService/room/1024").empty());
+    ASSERT_TRUE(waitLog("onStartGame,roomid == 1024 address == ws://friend/9"));
+    EXPECT_TRUE(tips().empty());
 }
 
 TEST_F(MainScreenTest, BrowserAndDelayedJoinRoomThroughTheBridge) {

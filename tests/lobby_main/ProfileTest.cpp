@@ -163,6 +163,23 @@ TEST_F(ProfileTest, PagingThroughTwentyFiveRows) {
     EXPECT_EQ(lastOffset(), "10");
 }
 
+TEST_F(ProfileTest, AScorePageThatANewerPageSupersededIsDropped) {
+    // The second page answers late, the third at once.
+    peer.route("GET", "/rest/GameService/scores", [](const test::RecordedRequest& r) {
+        int offset = std::stoi(r.queryParams.at("pageOffset"));
+        return test::Reply(200, page(offset, offset == 20 ? 5 : 10, 25), offset == 10 ? 400 : 0);
+    });
+    open();
+    tap("userFortuneTab");
+    waitScores(1);
+    tap("nextBtn");
+    tap("nextBtn");
+    ASSERT_TRUE(test::pumpUntil([&] { return hasLog("score history: a superseded reply is dropped"); }));
+    EXPECT_EQ(text("page"), "第3页／共3页");
+    EXPECT_EQ(get<ui::ListView>("listView")->getItems().size(), 5u);
+    EXPECT_FALSE(visible("loading"));
+}
+
 TEST_F(ProfileTest, TwentyRowsCountThreePagesAndTheEmptyThirdKeepsTheSecond) {
     history(20);
     open();
@@ -331,6 +348,29 @@ TEST_F(ProfileTest, BindsFromTheServerDisableTheirButtonsAndPhoneOpensTheBindDia
     ASSERT_TRUE(test::pumpUntil([&] { return !get<ui::Widget>("phone")->isEnabled(); }));
     tap("phone");
     EXPECT_EQ(find("stub_login_phone"), nullptr);
+}
+
+TEST_F(ProfileTest, TheNextAccountsBindButtonsShowOnlyItsOwnBindings) {
+    fn::FunctionFactory::getInstance()->addFunction("weixin", [](std::string arg) {
+        return std::string(arg == "checkInstalled" ? "true" : "");
+    });
+    peer.route("GET", "/rest/UserService/binders", {200, R"([{"type":9,"openid":"138"},{"type":8}])"});
+    Node* root = open();
+    ASSERT_TRUE(test::pumpUntil([&] { return !get<ui::Widget>("phone")->isEnabled(); }));
+    EXPECT_FALSE(get<ui::Widget>("weixin")->isEnabled());
+    root->removeFromParent();
+    frames(1);
+
+    // A new guest: nothing bound.
+    readUser(R"({"id":20001,"type":10,"realName":"游客2"})");
+    peer.clearRequests();
+    peer.route("GET", "/rest/UserService/binders", {200, "[]"});
+    open();
+    ASSERT_TRUE(settle(1));
+    EXPECT_TRUE(get<ui::Widget>("phone")->isEnabled());
+    EXPECT_TRUE(get<ui::Widget>("weixin")->isEnabled());
+    tap("phone");
+    EXPECT_NE(find("stub_login_phone"), nullptr) << "绑定手机 opens the bind dialog";
 }
 
 TEST_F(ProfileTest, LeavingPostsRefreshDataAndKeepsANewerWeChatCallback) {

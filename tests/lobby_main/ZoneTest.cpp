@@ -83,6 +83,28 @@ TEST_F(ZoneTest, ItemShowsTheZonesPicturesAndFigures) {
     shot("zone_list");
 }
 
+TEST_F(ZoneTest, AnyZoneIdTheServerSendsFindsItsPicturesInTheLayout) {
+    // A layout that also carries pictures for zone 23, found before the packed one.
+    const std::string packed = FileUtils::getInstance()->getStringFromFile("layout/zone_item.kel");
+    const std::string list = "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
+                             "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
+                             "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
+    const size_t at = packed.find("<List name=\"zone1\">");
+    ASSERT_NE(at, std::string::npos);
+    FileUtils::getInstance()->createDirectory(dir + "layouts/layout");
+    std::ofstream(dir + "layouts/layout/zone_item.kel") << packed.substr(0, at) + list + packed.substr(at);
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+    paths.insert(paths.begin(), dir + "layouts");
+    FileUtils::getInstance()->setSearchPaths(paths);
+    readData(R"({"zones":[{"id":23,"type":1},{"id":24,"type":1}]})");
+    show("layout/zone.kel");
+    EXPECT_EQ(dynamic_cast<Sprite*>(find(item(23), "titleSprite"))->getSpriteFrame()->getName(),
+              "lobby_zone_title_2.png");
+    // An id the layout has no list for keeps the item as drawn.
+    EXPECT_TRUE(hasLog("zone_item: no pictures for zone 24"));
+    EXPECT_FALSE(hasLog("zone_item: no pictures for zone 23"));
+}
+
 TEST_F(ZoneTest, ChipLimitsLetThroughOrNameTheWayToGo) {
     struct Case {
         int zone;

@@ -257,7 +257,7 @@ TEST_F(Activities, TheLuckyWheelReplacesTheLobbyAlsoAfterTheScreenHasGone) {
     shot("turntable");
 }
 
-// Advertisement providers: one chance per unit of priority, among those the bridge knows.
+// Advertisement providers: a draw weighted by their priorities, among those the bridge knows.
 class Ads : public ShopFixture {};
 
 TEST_F(Ads, ProvidersArePickedInProportionToTheirPriorities) {
@@ -280,7 +280,7 @@ TEST_F(Ads, ProvidersArePickedInProportionToTheirPriorities) {
     srand48(20261224);
     for (int i = 0; i < rounds; ++i)
         data->showAd(3, "show video");
-    // The same generator decides which of the four chances (A, B, B, B) wins.
+    // The same generator decides where in the sum of priorities (A 1, B 3) the draw falls.
     srand48(20261224);
     int expectedA = 0;
     for (int i = 0; i < rounds; ++i)
@@ -289,7 +289,7 @@ TEST_F(Ads, ProvidersArePickedInProportionToTheirPriorities) {
     EXPECT_EQ(shown["adB"], rounds - expectedA);
     EXPECT_GT(shown["adB"], 2 * shown["adA"]);
     EXPECT_EQ(shown.count("adZero") + shown.count("adOther"), 0u);
-    EXPECT_EQ(countLogged("not support ad type adMissing "), size_t(2 * rounds));
+    EXPECT_EQ(countLogged("not support ad type adMissing "), size_t(rounds));
     EXPECT_EQ(texts.front(), "show video");
 }
 
@@ -300,8 +300,36 @@ TEST_F(Ads, WithoutAnyKnownProviderNothingIsShown) {
     KelManager::getInstance()->showAd(3, "show video");
     EXPECT_TRUE(logged("not support ad type adMissing "));
     EXPECT_TRUE(logged("not support ad types "));
+    // A priority far beyond any other is drawn as itself: no list of chances, no cap.
     doc.Parse(R"([{"name":"adHuge","type":3,"priority":2000000000}])");
     KelManager::getInstance()->readAdTypes(doc);
     KelManager::getInstance()->showAd(3, "show video");
-    EXPECT_EQ(countLogged("not support ad type adHuge "), 1000u) << "a broken priority cannot stall the game";
+    EXPECT_EQ(countLogged("not support ad type adHuge "), 1u);
+}
+
+TEST_F(Ads, PrioritiesAboveAThousandKeepTheirWeight) {
+    rapidjson::Document doc;
+    doc.Parse(R"([{"name":"adBig","type":3,"priority":5000},{"name":"adSmall","type":3,"priority":1000},
+                  {"name":"adMax","type":4,"priority":2147483647},{"name":"adOne","type":4,"priority":1}])");
+    auto* data = KelManager::getInstance();
+    data->readAdTypes(doc);
+    std::map<std::string, int> shown;
+    auto* bridge = fn::FunctionFactory::getInstance();
+    for (const char* name : {"adBig", "adSmall", "adMax", "adOne"})
+        bridge->addFunction(name, [&shown, name](std::string) {
+            ++shown[name];
+            return std::string();
+        });
+    srand48(77);
+    const int rounds = 6000;
+    for (int i = 0; i < rounds; ++i)
+        data->showAd(3, "show video");
+    // 5 to 1: about 5000 against 1000; a cap at 1000 would make them equal.
+    EXPECT_GT(shown["adBig"], 4 * shown["adSmall"]);
+    EXPECT_LT(shown["adBig"], 6 * shown["adSmall"]);
+    EXPECT_EQ(shown["adBig"] + shown["adSmall"], rounds);
+    // The largest priority against 1: a sum beyond 31 bits is still drawn over its whole range.
+    for (int i = 0; i < 200; ++i)
+        data->showAd(4, "show video");
+    EXPECT_EQ(shown["adMax"], 200);
 }

@@ -1,5 +1,6 @@
 // Store receipts reported paid stay on disk until the lobby server confirms them, across failures and a
 // restart, and are sent again when the lobby is entered.
+#include <algorithm>
 #include <fstream>
 
 #include "ShopFixture.h"
@@ -99,4 +100,108 @@ TEST_F(Receipts, AnUnreadableFileIsKeptAsideAndNothingIsSent) {
     enterLobby();
     test::pumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(peer.requests("/rest/GameService/pay_result").empty());
+}
+
+namespace {
+void readUser(int id) {
+    rapidjson::Document doc;
+    doc.Parse(("{\"id\":" + std::to_string(id) + "}").c_str());
+    KelManager::getInstance()->readUser(doc);
+}
+}  // namespace
+
+TEST_F(Receipts, APaymentReportedBeforeAnyLoginWaitsForTheNextLoginAndGoesWithIt) {
+    // The store reports while the login screen is up (a restart, or after a logout).
+    for (bool afterLogout : {false, true}) {
+        SCOPED_TRACE(afterLogout ? "after a logout" : "before the first login");
+        peer.clearRequests();
+        if (afterLogout) {
+            KelManager::getInstance()->endSession();
+        } else {
+            KelManager::purgeDataManager();
+        }
+        peer.route("POST", "/rest/GameService/pay_result", {200, R"({"score":31000,"credited":true})"});
+        fn::FunctionFactory::getInstance()->invoke("iap_callback", "paysuccess KEL20 r20");
+        enterLobby();
+        test::pumpFor(std::chrono::milliseconds(100));
+        EXPECT_TRUE(peer.requests("/rest/GameService/pay_result").empty()) << "no session to send it with";
+        EXPECT_TRUE(logged("pending receipts: KEL20 waits for a login"));
+        ASSERT_EQ(PendingReceipts::getInstance()->entries().size(), 1u);
+        EXPECT_EQ(PendingReceipts::getInstance()->entries()[0].userId, 0);
+        PendingReceipts::reload();  // it survives a restart as well
+        ASSERT_EQ(PendingReceipts::getInstance()->entries().size(), 1u);
+
+        // Whoever logs in next sends it; the server decides whose order it is.
+        readUser(afterLogout ? 12 : 11);
+        enterLobby();
+        ASSERT_TRUE(test::pumpUntil([] { return PendingReceipts::getInstance()->entries().empty(); }));
+        EXPECT_EQ(peer.requests("/rest/GameService/pay_result").size(), 1u);
+        EXPECT_EQ(KelManager::getInstance()->getUser()->score, 31000);
+    }
+}
+
+TEST_F(Receipts, AnOwnerlessReceiptThatIsNotThisUsersOrderWaitsForAnotherPlayer) {
+    KelManager::getInstance()->endSession();
+    fn::FunctionFactory::getInstance()->invoke("iap_callback", "paysuccess KEL21 r21");
+    peer.route("POST", "/rest/GameService/pay_result", {404, ""});
+    readUser(7);
+    enterLobby();
+    ASSERT_TRUE(
+        waitLog("pending receipts: KEL21 is not an order of user 7 (status 404), kept for another player"));
+    enterLobby();
+    test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(peer.requests("/rest/GameService/pay_result").size(), 1u) << "not offered to user 7 again";
+    PendingReceipts::reload();
+    ASSERT_EQ(PendingReceipts::getInstance()->entries().size(), 1u);
+    EXPECT_EQ(PendingReceipts::getInstance()->entries()[0].notOf, (std::vector<int32_t>{7}));
+
+    peer.route("POST", "/rest/GameService/pay_result", {200, R"({"score":5})"});
+    readUser(8);
+    enterLobby();
+    ASSERT_TRUE(test::pumpUntil([] { return PendingReceipts::getInstance()->entries().empty(); }));
+    EXPECT_EQ(peer.requests("/rest/GameService/pay_result").size(), 2u);
+}
+
+TEST_F(Receipts, OnlyTimeOutsServerErrorsAndLostSessionsAreRetried) {
+    struct Case {
+        int status;
+        bool retried;
+    };
+    const Case cases[] = {{404, false}, {422, false}, {400, false}, {409, false}, {500, true},
+                          {503, true},  {403, true},  {408, true},  {429, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string order = "KEL3" + std::to_string(n++);
+        peer.clearRequests();
+        peer.route("POST", "/rest/GameService/pay_result", {c.status, ""});
+        fn::FunctionFactory::getInstance()->invoke("iap_callback", "paysuccess " + order + " rr");
+        ASSERT_TRUE(waitLog("result " + std::to_string(c.status)));
+        const auto& entries = PendingReceipts::getInstance()->entries();
+        const bool queued = std::any_of(entries.begin(), entries.end(),
+                                        [&](const PendingReceipts::Entry& e) { return e.orderNum == order; });
+        EXPECT_EQ(queued, c.retried);
+        EXPECT_EQ(logged("pending receipts: " + order + " refused for good (status " + std::to_string(c.status) +
+                         "), moved to the refused list"),
+                  !c.retried);
+        const size_t sentBefore = peer.requests("/rest/GameService/pay_result").size();
+        enterLobby();
+        test::pumpFor(std::chrono::milliseconds(100));
+        size_t again = 0;
+        for (const auto& r : peer.requests("/rest/GameService/pay_result"))
+            again += r.form.count("orderNum") && r.form.at("orderNum") == order;
+        EXPECT_EQ(again, c.retried ? 2u : 1u) << "sent before: " << sentBefore;
+    }
+    // The refused ones stay on the refused list across a restart; none of them is sent again.
+    PendingReceipts::reload();
+    EXPECT_EQ(PendingReceipts::getInstance()->refused().size(), 4u);
+    EXPECT_EQ(PendingReceipts::getInstance()->entries().size(), 5u);
+    EXPECT_NE(fileText().find("\"refused\":true"), std::string::npos);
+    // A store that reports a refused receipt again does not put it back in the queue.
+    const size_t sent = peer.requests("/rest/GameService/pay_result").size();
+    fn::FunctionFactory::getInstance()->invoke("iap_callback", "paysuccess KEL30 rr");
+    EXPECT_TRUE(logged("pending receipts: KEL30 was refused for good, not sent again"));
+    test::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(peer.requests("/rest/GameService/pay_result").size(), sent);
+    EXPECT_EQ(PendingReceipts::getInstance()->entries().size(), 5u);
 }

@@ -54,6 +54,7 @@ inline const char* kPayments =
 
 class ShopFixture : public ::testing::Test {
   protected:
+    static constexpr int32_t kLoggedInUser = 6;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir =
@@ -74,6 +75,8 @@ class ShopFixture : public ::testing::Test {
         engine::HttpClient::destroyInstance();
         kel::KelDirector::getInstance()->setHttpBaseUrl(peer.url());
         kel::KelManager::purgeDataManager();
+        // The shop and the match screen are open only to a logged-in player.
+        kel::KelManager::getInstance()->getUser()->id = kLoggedInUser;
         kel::PendingReceipts::reload();
         auto* bridge = fn::FunctionFactory::getInstance();
         bridge->clear();

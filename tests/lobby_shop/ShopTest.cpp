@@ -224,7 +224,9 @@ TEST_F(Shop, TheMatchScreenConfirmsItselfAndTheApplicationsHandlerComesBack) {
         << "the order's and the confirmation's";
     EXPECT_EQ(peer.requests("/rest/GameService/pay_result").at(0).form.at("orderNum"), "KEL1");
     EXPECT_FALSE(KelManager::getInstance()->adTypes.empty());
-    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 0);
+    // The confirmed chips show at once, and the bottom bar is told.
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 5000);
+    EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(message(), "");
 

@@ -216,9 +216,8 @@ class DisplayObjects : public ::testing::Test {
             Director::getInstance()->mainLoop(1.0f / 60);
     }
     static void check(const std::string& name) {
-        OffscreenTarget target;
-        target.render();
-        renderdiff::checkFrame(name, target.canvas());
+        const Size frame = Director::getInstance()->getFrameSize();
+        renderdiff::checkScene(name, int(frame.width), int(frame.height));
     }
 };
 

@@ -93,9 +93,7 @@ TEST_P(LayoutFrame, MatchesTheReference) {
     if (auto* clock = dynamic_cast<engine::Label*>(
             test::findNamed(engine::Director::getInstance()->getRunningScene(), "clockLabel")))
         clock->setString("21:50");
-    engine::OffscreenTarget target(1024, 768);
-    target.render();
-    renderdiff::checkFrame(GetParam().name, target.canvas());
+    renderdiff::checkScene(GetParam().name, 1024, 768);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, LayoutFrame, ::testing::ValuesIn(layoutCases()),

@@ -21,7 +21,5 @@ TEST_F(TableTest, MidHandFrameMatchesTheReference) {
     auto* clock = dynamic_cast<engine::Label*>(find("clockLabel"));
     ASSERT_NE(clock, nullptr);
     clock->setString("21:50");
-    engine::OffscreenTarget target(1024, 768);
-    target.render();
-    renderdiff::checkFrame("table_midhand", target.canvas());
+    renderdiff::checkScene("table_midhand", 1024, 768);
 }

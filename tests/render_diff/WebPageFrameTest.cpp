@@ -96,9 +96,7 @@ TEST_F(WebPageFrame, MatchesTheReference) {
     turned->setRotation(6);
     turned->setOpacity(200);
     Director::getInstance()->mainLoop(1.0f / 60);
-    OffscreenTarget target(640, 480);
-    target.render();
-    renderdiff::checkFrame("webview_pages", target.canvas());
+    renderdiff::checkScene("webview_pages", 640, 480);
 }
 
 }  // namespace

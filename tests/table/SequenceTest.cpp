@@ -65,7 +65,8 @@ TEST_F(SequenceTest, ALaterSitterGetsAChairOfHisOwn) {
     ASSERT_TRUE(pumpUntil([&] { return hasFrame(R"({"7":10,"2":505})"); }));
     frames(2);
     auto sent = sentFrames();
-    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("{\"7\":10,", 0) == 0; }),
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& f) { return f.rfind("{\"7\":10,", 0) == 0; }),
               1);
 }
 
@@ -205,6 +206,7 @@ TEST_F(SequenceTest, SplitAndSidePotsShowWhatEachWon) {
     seconds(1.5f);
     deliver(R"({"7":15,"36":1,"26":[0,13,26]})");
     deliver(R"({"7":20,"11":[300,200,100]})");
+    EXPECT_EQ(text("chip_num", controller->getRoom()->potNodes[2].get()), "100");  // not "0" for a while
     seconds(3.0f);
     // The pot pills stand clear of the public cards.
     for (const auto& pot : controller->getRoom()->potNodes)
@@ -267,7 +269,8 @@ TEST_F(SequenceTest, SmallFaultsOfOrdinaryPlay) {
     ASSERT_NE(player(503), nullptr);
     ASSERT_NE(player(503)->seatNode.get(), nullptr);
     EXPECT_TRUE(player(503)->seatNode->isVisible());
-    EXPECT_EQ(player(503)->seatNode->getPosition(), controller->getChairPositions()[size_t(player(503)->chair)]);
+    EXPECT_EQ(player(503)->seatNode->getPosition(),
+              controller->getChairPositions()[size_t(player(503)->chair)]);
     deliver(R"({"7":16})");
 
     // Standing up on his own turn: the ring and its warnings go with the seat.
@@ -281,6 +284,11 @@ TEST_F(SequenceTest, SmallFaultsOfOrdinaryPlay) {
     EXPECT_EQ(player(501)->thinkingTimer.get(), nullptr);
     seconds(21.0f);
     EXPECT_EQ(played("sound/half_time.mp3"), 0);
+    // Standing, he keeps the sit tab into the next hand.
+    deliver(R"({"7":16})");
+    deliver(R"({"7":4,"5":1,"32":2})");
+    deliver(R"({"7":14,"26":[],"32":2,"10":0})");
+    EXPECT_TRUE(visible("sitTab"));
 
     // A second snapshot naming no dealer shows no button.
     deliver(info(0, playerObject(502, 2), 0, 0));

@@ -175,13 +175,14 @@ void drawLobby(const std::string& out) {
                       }});
     sheet(dir, "lobby", frames, 1024);
 
-    image(dir + "/lobby_bg.png", 512, 384, [](Painter& p) {
-        p.vgradient(0, 0, 512, 384, hex(0x0F4A34), hex(0x05160F));
+    // Drawn at half size and shown twice as large; wider than the screens' box, for frames up to 21:9.
+    image(dir + "/lobby_bg.png", 896, 384, [](Painter& p) {
+        p.vgradient(0, 0, 896, 384, hex(0x0F4A34), hex(0x05160F));
         for (int i = 0; i < 7; ++i)
-            p.circle(256, 470, 420 - i * 48.0f, hex(0xFFFFFF, 0.018f));
+            p.circle(448, 470, 420 - i * 48.0f, hex(0xFFFFFF, 0.018f));
         const char* suits[] = {"spade", "heart", "club", "diamond"};
-        for (int i = 0; i < 4; ++i)
-            suitShape(p, suits[i], 70 + i * 124.0f, 48, 18, hex(0xFFFFFF, 0.05f));
+        for (int i = 0; i < 7; ++i)
+            suitShape(p, suits[i % 4], 76 + i * 124.0f, 48, 18, hex(0xFFFFFF, 0.05f));
     });
 }
 

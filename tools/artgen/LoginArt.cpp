@@ -18,7 +18,7 @@ void backdrop(Painter& p, float w, float h) {
         p.circle(w / 2, h * 0.42f, r, hex(0x1D7A55, 0.035f));
     }
     const char* suits[] = {"spade", "heart", "club", "diamond"};
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < int(w / 102); ++i) {
         float x = 60 + i * 102.0f, y = (i % 2 ? 90.0f : 150.0f);
         suitShape(p, suits[i % 4], x, y, 22, hex(0xFFFFFF, 0.04f));
     }
@@ -71,7 +71,8 @@ void keyIcon(Painter& p, float cx, float cy, float s, const Color4F& col, const 
 
 void drawLogin(const std::string& out) {
     const std::string dir = out + "/main_resources/images/login";
-    image(dir + "/background.png", 1024, 768, [](Painter& p) { backdrop(p, 1024, 768); });
+    // Wider than the screens' box, for frames up to 21:9.
+    image(dir + "/background.png", 1792, 768, [](Painter& p) { backdrop(p, 1792, 768); });
     image(dir + "/logo.png", 520, 150, [](Painter& p) { logo(p, 520, 150); });
 
     tile(dir + "/guest.png", 0xFFB74D, 0xE65100, "游客登录",

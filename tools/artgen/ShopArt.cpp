@@ -193,16 +193,17 @@ void draw(const std::string& out) {
     toolButton(dir + "refresh.png", 2, true);
 
     // The lucky wheel.
-    image(dir + "turntable_bg.png", 1024, 768, [](Painter& p) {
-        p.vgradient(0, 0, 1024, 768, hex(0x4A1A6A), hex(0x12061E));
+    // Wider than the screens' box, for frames up to 21:9; the rays start at its centre.
+    image(dir + "turntable_bg.png", 1792, 768, [](Painter& p) {
+        p.vgradient(0, 0, 1792, 768, hex(0x4A1A6A), hex(0x12061E));
         for (int i = 0; i < 16; ++i) {
             float a = i * 2 * kPi / 16;
-            p.poly({Vec2(512, 384), Vec2(512 + 900 * std::cos(a), 384 + 900 * std::sin(a)),
-                    Vec2(512 + 900 * std::cos(a + 0.12f), 384 + 900 * std::sin(a + 0.12f))},
+            p.poly({Vec2(896, 384), Vec2(896 + 1200 * std::cos(a), 384 + 1200 * std::sin(a)),
+                    Vec2(896 + 1200 * std::cos(a + 0.12f), 384 + 1200 * std::sin(a + 0.12f))},
                    hex(0xFFFFFF, 0.04f));
         }
-        for (int i = 0; i < 40; ++i)
-            p.circle(float((i * 197) % 1024), float((i * 131) % 768), 2 + i % 3, hex(0xF6D36B, 0.35f));
+        for (int i = 0; i < 70; ++i)
+            p.circle(float((i * 197) % 1792), float((i * 131) % 768), 2 + i % 3, hex(0xF6D36B, 0.35f));
     });
     image(dir + "wheel.png", 480, 480, [](Painter& p) { wheel(p, 480, 480); });
     image(dir + "pointer.png", 80, 120, [](Painter& p) {

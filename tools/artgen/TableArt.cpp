@@ -7,17 +7,19 @@ using namespace artgen;
 
 void drawTable(const std::string& out) {
     const std::string images = out + "/game_resources/images";
-    image(images + "/table_room.png", 1024, 768, [](Painter& p) {
-        p.vgradient(0, 0, 1024, 768, hex(0x2A1A12), hex(0x120A06));
+    // Wider than the screens' 1024-point box, for frames up to 21:9: the felt stands in the middle and the
+    // room goes on at both sides (the screen shows as much of it as the frame is wide).
+    image(images + "/table_room.png", 1792, 768, [](Painter& p) {
+        const float x = 384;
+        p.vgradient(0, 0, 1792, 768, hex(0x2A1A12), hex(0x120A06));
         // Wooden rim, a padded rail and the felt, with a lighter centre.
-        p.rounded(36, 92, 952, 560, 270, hex(0x1A0E07));
-        p.rounded(44, 98, 936, 548, 264, hex(0x6B3A1C));
-        p.rounded(58, 110, 908, 524, 252, hex(0x3E2110));
-        p.rounded(70, 120, 884, 504, 240, hex(0x0F5A38));
-        p.rounded(150, 180, 724, 384, 180, hex(0x13704A));
-        p.rounded(260, 250, 504, 244, 110, hex(0x167A51));
-        p.text("德州扑克", 512, 470, 44, hex(0x1E8A5C));
-        p.text("盲注 · 六人桌", 512, 512, 20, hex(0x1E8A5C));
+        p.rounded(x + 36, 92, 952, 560, 270, hex(0x1A0E07));
+        p.rounded(x + 44, 98, 936, 548, 264, hex(0x6B3A1C));
+        p.rounded(x + 58, 110, 908, 524, 252, hex(0x3E2110));
+        p.rounded(x + 70, 120, 884, 504, 240, hex(0x0F5A38));
+        p.rounded(x + 150, 180, 724, 384, 180, hex(0x13704A));
+        p.rounded(x + 260, 250, 504, 244, 110, hex(0x167A51));
+        p.text("德州扑克", x + 512, 470, 44, hex(0x1E8A5C));
     });
 
     std::vector<Frame> frames;

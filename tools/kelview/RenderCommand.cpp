@@ -1,6 +1,8 @@
 // kelview render FILE.kel OUT.png [--resources DIR]... [--window WIDTHxHEIGHT] [--at SECONDS]
+//                [--renderer software|gl]
 // Loads the layout as the director does, runs its automatic animations for the given simulated time
-// (default 0) on the stage of a scene, and renders the frame offscreen into a PNG.
+// (default 0) on the stage of a scene, and renders the frame offscreen into a PNG, with the software
+// rasteriser (default) or the GL backend on EGL's surfaceless platform (software when there is no GL).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +46,13 @@ int kelviewRender(int argc, char** argv) {
     auto usage = [] {
         std::fprintf(stderr,
                      "usage: kelview render FILE.kel OUT.png [--resources DIR]... [--window WIDTHxHEIGHT] "
-                     "[--at SECONDS]\n");
+                     "[--at SECONDS] [--renderer software|gl]\n");
         return 2;
     };
     std::vector<std::string> positional, resources;
     int width = 960, height = 640;
     float at = 0;
+    engine::RenderBackend backend = engine::RenderBackend::Software;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--resources" && i + 1 < argc) {
@@ -61,6 +64,8 @@ int kelviewRender(int argc, char** argv) {
             char* end = nullptr;
             at = std::strtof(argv[++i], &end);
             if (!end || *end != '\0' || !(at >= 0)) return usage();
+        } else if (a == "--renderer" && i + 1 < argc) {
+            if (!engine::parseRenderBackend(argv[++i], backend)) return usage();
         } else if (a.rfind("--", 0) != 0) {
             positional.push_back(a);
         } else {
@@ -81,7 +86,8 @@ int kelviewRender(int argc, char** argv) {
         return 2;
     }
     waitForWebPages(run.root.get());
-    engine::OffscreenTarget target;
+    const engine::Size frame = director->getFrameSize();
+    engine::OffscreenTarget target(int(frame.width), int(frame.height), backend);
     if (!target.renderToPng(positional[1])) {
         std::fprintf(stderr, "kelview: can't write %s\n", positional[1].c_str());
         return 1;

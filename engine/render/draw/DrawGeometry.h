@@ -24,6 +24,7 @@ inline ImageView viewOf(const Texture2D* t) {
     v.width = t->getPixelsWide();
     v.height = t->getPixelsHigh();
     v.stride = v.width * 4;
+    v.id = t->getImageId();
     if (t->getPixels().size() < size_t(v.width) * size_t(v.height) * 4) v.pixels = nullptr;
     return v;
 }

@@ -27,7 +27,7 @@ void Label::recordDraw(DrawRecorder& r, const DrawState& state) {
             if (img.width <= 0 || img.height <= 0) continue;
             Rect dest(g.pen.x + img.left / kk, g.pen.y + (img.top - img.height) / kk, img.width / kk,
                       img.height / kk);
-            ImageView iv{img.rgba.data(), img.width, img.height, img.width * 4};
+            ImageView iv = img.view();
             AffineTransform map =
                 draw::regionMap(dest, Rect(0, 0, float(img.width), float(img.height)), false, false, false);
             std::vector<Vec2> pts = draw::rectPoly(dest);

@@ -177,7 +177,7 @@ void WebView::recordDraw(DrawRecorder& r, const DrawState& state) {
                         if (img.width <= 0 || img.height <= 0) continue;
                         web::PageRect dest{item.box.x + g.x + shift + img.left / kk,
                                            item.baseline - img.top / kk, img.width / kk, img.height / kk};
-                        ImageView iv{img.rgba.data(), img.width, img.height, img.width * 4};
+                        ImageView iv = img.view();
                         AffineTransform map = boxToImage(dest, float(img.width), float(img.height));
                         std::vector<Vec2> q = quadOf(dest.x, dest.y, dest.width, dest.height);
                         RasterVertex v[4];

@@ -6,11 +6,19 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/render/PngWriter.h"
+#include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/GlRenderer.h"
 
 namespace engine {
 
+SdlRenderer::SdlRenderer() = default;
+
 SdlRenderer::~SdlRenderer() {
+    // The renderer's textures go with the context, before the window.
+    m_glRenderer.reset();
+    if (m_glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
     if (m_window) SDL_DestroyWindow(m_window);
     if (m_surface) SDL_FreeSurface(m_surface);
 }
@@ -43,10 +51,55 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
     return r;
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title, int width, int height) {
+bool SdlRenderer::openGl(SDL_Window* window) {
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        log("SdlRenderer: no OpenGL ES 2 context: %s", SDL_GetError());
+        return false;
+    }
+    m_glContext = context;
+    SDL_GL_MakeCurrent(window, context);
+    // The host paces the frames itself.
+    SDL_GL_SetSwapInterval(0);
+    m_glApi = std::make_unique<gl::Api>();
+    std::string error;
+    if (m_glApi->load([](const char* name) { return SDL_GL_GetProcAddress(name); }, &error))
+        m_glRenderer = GlRenderer::create(*m_glApi, &error);
+    if (!m_glRenderer) {
+        log("SdlRenderer: can't draw with OpenGL ES 2: %s", error.c_str());
+        SDL_GL_DeleteContext(context);
+        m_glContext = nullptr;
+        return false;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    m_glRenderer->setWindowSize(w, h);
+    const char* name = reinterpret_cast<const char*>(m_glApi->GetString(GL_RENDERER));
+    log("SdlRenderer: drawing with OpenGL ES 2 on %s", name ? name : "?");
+    return true;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title, int width, int height,
+                                                       RenderBackend backend) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("SdlRenderer: no video: %s", SDL_GetError());
         return nullptr;
+    }
+    if (backend == RenderBackend::Gl) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+        r->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+        if (r->m_window && r->openGl(r->m_window)) return r;
+        if (!r->m_window) log("SdlRenderer: can't open a GL window: %s", SDL_GetError());
+        log("SdlRenderer: falling back to the software renderer");
     }
     // On X11 the window surface is a shared-memory image; left to itself SDL first opens a throwaway GL
     // context to decide whether to go through GL instead. The environment variable still wins.
@@ -71,11 +124,24 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
 }
 
 void SdlRenderer::resize(int pixelWidth, int pixelHeight) {
+    if (m_glRenderer) {
+        m_glRenderer->setWindowSize(pixelWidth, pixelHeight);
+        return;
+    }
     if (m_surface && m_surface->w == pixelWidth && m_surface->h == pixelHeight) return;
     makeSurface(pixelWidth, pixelHeight);
 }
 
 void SdlRenderer::render(Scene* runningScene) {
+    if (m_glRenderer) {
+        // The drawable follows the window's size.
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        m_glRenderer->setWindowSize(w, h);
+        m_glRenderer->render(runningScene);
+        SDL_GL_SwapWindow(m_window);
+        return;
+    }
     if (!m_surface) return;
     // The window surface is replaced when the window changes size; the canvas follows it.
     if (m_window) {
@@ -86,6 +152,11 @@ void SdlRenderer::render(Scene* runningScene) {
 }
 
 void SdlRenderer::present() {
+    if (m_glRenderer) {
+        // A swapped GL frame is gone: draw the running scene again.
+        render(Director::getInstance()->getRunningScene());
+        return;
+    }
     if (!m_window || !m_surface) return;
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     bool shown = target != nullptr;
@@ -102,6 +173,10 @@ void SdlRenderer::present() {
 }
 
 bool SdlRenderer::savePng(const std::string& path) const {
+    if (m_glRenderer) {
+        Canvas frame(m_glRenderer->width(), m_glRenderer->height());
+        return m_glRenderer->readPixels(frame) && engine::savePng(frame, path);
+    }
     return m_canvas && engine::savePng(*m_canvas, path);
 }
 
