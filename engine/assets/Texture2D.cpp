@@ -84,10 +84,10 @@ bool Texture2D::jpegTablesFit(const unsigned char* data, size_t length) {
             i += size_t(std::max(0L, left));
             continue;
         }
-        while (left > 0 && i + 17 <= length) {  // a class and id byte, 16 counts, then the codes
-            size_t codes = 0;
+        while (left > 0 && i < length) {  // a class and id byte, 16 counts, then the codes
+            size_t codes = 0;  // the decoder reads zeros past the end
             for (size_t k = 1; k <= 16; ++k)
-                codes += data[i + k];
+                codes += i + k < length ? data[i + k] : 0;
             if (codes > 256) return false;
             i += 17 + codes;
             left -= long(17 + codes);

@@ -142,3 +142,22 @@ TEST(HtmlCap, CountsTagsTheWayTheParserReadsThem) {
     EXPECT_EQ(capHtml(nul, limits), "NUL bytes");
     EXPECT_EQ(nul, "a\xEF\xBF\xBD" "b");
 }
+
+TEST(PageRenderer, ATreeNestedPastTheLimitsIsShownWithoutTablesOrAsText) {
+    // Styled tables nest whatever the tags: the parsed tree is checked too.
+    std::string styled;
+    for (int i = 0; i < 12; ++i)
+        styled += "<div style='display:table'><div style='display:table-cell'>";
+    styled += "deep";
+    auto renderer = PageRenderer::create();
+    renderer->setPage(styled, "http://host/styled.html");
+    PageModel page = renderer->layout(300, 200);
+    EXPECT_TRUE(page.capped);
+    const PageItem* text = page.findText("deep");
+    ASSERT_NE(text, nullptr);
+    // Tables in ordinary tags within the limits lay out as tables.
+    renderer->setPage("<table><tr><td>a</td><td>b</td></tr></table>", "http://host/plain.html");
+    page = renderer->layout(300, 200);
+    EXPECT_FALSE(page.capped);
+    EXPECT_NE(page.findText("a"), nullptr);
+}
