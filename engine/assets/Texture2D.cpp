@@ -49,10 +49,16 @@ bool Texture2D::pngChunksFit(const unsigned char* data, size_t length) {
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data || length < 8 || std::memcmp(data, kPng, 8) != 0) return true;
     size_t i = 8;
+    bool sawData = false;
     while (i + 8 <= length) {
         size_t n = (size_t(data[i]) << 24) | (size_t(data[i + 1]) << 16) | (size_t(data[i + 2]) << 8) | data[i + 3];
         if (n > length - i - 8 || length - i - 8 - n < 4) return false;  // the data and its CRC
         if (std::memcmp(data + i + 4, "IEND", 4) == 0) return true;
+        // An empty first data chunk makes the decoder copy from a buffer it has not made yet.
+        if (std::memcmp(data + i + 4, "IDAT", 4) == 0) {
+            if (n == 0 && !sawData) return false;
+            sawData = true;
+        }
         i += 12 + n;
     }
     return true;  // the decoder stops where the bytes do
@@ -99,7 +105,7 @@ bool Texture2D::jpegTablesFit(const unsigned char* data, size_t length) {
 bool Texture2D::initWithData(const unsigned char* data, size_t length) {
     if (!data || length == 0 || length > size_t(INT32_MAX)) return false;
     if (!pngChunksFit(data, length)) {
-        log("Texture2D: a PNG whose chunks run past its end (%zu bytes) is not decoded", length);
+        log("Texture2D: a PNG whose chunks the decoder misreads (%zu bytes) is not decoded", length);
         return false;
     }
     if (!jpegTablesFit(data, length)) {

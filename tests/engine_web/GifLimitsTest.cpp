@@ -145,7 +145,7 @@ TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
     long before = peakKilobytes();
     EXPECT_FALSE(Texture2D::pngChunksFit(bytes.data(), bytes.size()));
     EXPECT_EQ(Texture2D::createWithData(bytes.data(), bytes.size()), nullptr);
-    EXPECT_TRUE(loggedContaining("Texture2D: a PNG whose chunks run past its end (70 bytes) is not decoded"));
+    EXPECT_TRUE(loggedContaining("Texture2D: a PNG whose chunks the decoder misreads (70 bytes) is not decoded"));
     int w = 0, h = 0;
     EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
     EXPECT_FALSE(web::decodePicture(bytes.data(), bytes.size(), 400).ok());
@@ -156,6 +156,10 @@ TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
                                  'A', 'T', 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0, 0x05, 0x00, 0x01, 0xFF,
                                  0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     EXPECT_TRUE(Texture2D::pngChunksFit(red, sizeof red));
+    // An empty first data chunk is refused as well.
+    auto empty = fixture("png-empty-first-data.png");
+    ASSERT_FALSE(empty.empty());
+    EXPECT_FALSE(Texture2D::pngChunksFit(empty.data(), empty.size()));
     EXPECT_TRUE(web::decodePicture(red, sizeof red, 400).ok());
 }
 
