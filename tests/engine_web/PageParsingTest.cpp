@@ -161,3 +161,12 @@ TEST(PageRenderer, ATreeNestedPastTheLimitsIsShownWithoutTablesOrAsText) {
     EXPECT_FALSE(page.capped);
     EXPECT_NE(page.findText("a"), nullptr);
 }
+
+TEST(HtmlCap, AQuoteInATagNameOpensNoValue) {
+    // "<x='a>" is a tag named "x='a": the tags after it count, as the parser sees them.
+    PageLimits limits;
+    limits.maxDepth = 2;
+    std::string html = "<x='a><div><div><div>y'>";
+    EXPECT_EQ(capHtml(html, limits), "depth");
+    EXPECT_EQ(html, "<x='a><div>y'>") << html;
+}
