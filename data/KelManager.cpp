@@ -16,8 +16,11 @@ KelManager* KelManager::getInstance() {
     return dataManagerInstance;
 }
 
-// The old instance is deliberately kept: screens may still point at its records.
+// The old instance is deliberately kept: screens may still point at its records. It stays reachable from
+// the list of retired instances, so that a leak check does not count it.
 void KelManager::purgeDataManager() {
+    static auto* retired = new std::vector<KelManager*>();
+    if (dataManagerInstance) retired->push_back(dataManagerInstance);
     dataManagerInstance = nullptr;
 }
 
@@ -57,8 +60,9 @@ void replaceList(const rapidjson::Value& value, std::vector<T*>& list, Fill fill
 }  // namespace
 
 namespace {
-// The stored settings that the logged-in account's "preferes" set, one name a line.
+// The stored settings that the last account's "preferes" set, one name a line, and that account's id.
 constexpr const char* kAccountPreferKeys = "account_prefer_keys";
+constexpr const char* kAccountPreferUser = "account_prefer_user";
 }  // namespace
 
 void KelManager::forgetAccountData() {
@@ -80,7 +84,8 @@ void KelManager::forgetAccountData() {
 
 void KelManager::forgetAccountPreferences(const std::vector<std::string>& keep) {
     auto* settings = engine::UserDefault::getInstance();
-    for (const std::string& key : StringUtil::splitString(settings->getStringForKey(kAccountPreferKeys, ""), "\n"))
+    const std::string names = settings->getStringForKey(kAccountPreferKeys, "");
+    for (const std::string& key : StringUtil::splitString(names, "\n"))
         if (!key.empty() && std::find(keep.begin(), keep.end(), key) == keep.end())
             settings->deleteValueForKey(key.c_str());
 }
@@ -92,7 +97,7 @@ void KelManager::readUser(const rapidjson::Value& v) {
     // Another account: nothing read for the one before may reach its screens.
     const bool otherAccount = (u.id != 0 && id != u.id) || (dataUserId && *dataUserId != id);
     if (otherAccount) {
-        engine::log("user %d follows user %d: the lobby data of user %d is forgotten", id, u.id, u.id);
+        engine::log("user %d follows user %d: the lobby data read before is forgotten", id, u.id);
         forgetAccountData();
     }
     u.id = id;
@@ -111,23 +116,24 @@ void KelManager::readUser(const rapidjson::Value& v) {
     u.avatar = JsonUtil::getString(&v, "avatar");
     engine::log("user total Count %d", int(u.count3));
 
-    const rapidjson::Value& prefs = JsonUtil::getValue(&v, "preferes");
-    if (!prefs.IsObject()) {
-        if (otherAccount) {
-            forgetAccountPreferences({});
-            engine::UserDefault::getInstance()->setStringForKey(kAccountPreferKeys, "");
-        }
-        return;
-    }
+    // The settings another account's server set (also before a restart) do not stay for this one.
     auto* settings = engine::UserDefault::getInstance();
+    const rapidjson::Value& prefs = JsonUtil::getValue(&v, "preferes");
     std::vector<std::string> keys;
-    for (const auto& m : prefs.GetObject())
-        keys.emplace_back(m.name.GetString(), m.name.GetStringLength());
-    if (otherAccount) forgetAccountPreferences(keys);
-    std::string keyText;
-    for (const std::string& key : keys)
-        keyText += key + "\n";
-    settings->setStringForKey(kAccountPreferKeys, keyText);
+    if (prefs.IsObject())
+        for (const auto& m : prefs.GetObject())
+            keys.emplace_back(m.name.GetString(), m.name.GetStringLength());
+    const bool preferencesOfAnother =
+        settings->hasKey(kAccountPreferUser) && settings->getIntegerForKey(kAccountPreferUser, 0) != id;
+    if (preferencesOfAnother) forgetAccountPreferences(keys);
+    if (preferencesOfAnother || prefs.IsObject()) {
+        std::string keyText;
+        for (const std::string& key : keys)
+            keyText += key + "\n";
+        settings->setStringForKey(kAccountPreferKeys, keyText);
+        settings->setIntegerForKey(kAccountPreferUser, id);
+    }
+    if (!prefs.IsObject()) return;
     for (const auto& m : prefs.GetObject()) {
         const char* key = m.name.GetString();
         if (m.value.IsString()) {
@@ -188,6 +194,8 @@ void KelManager::readActivities(const rapidjson::Value& value) {
         a->action = JsonUtil::getString(&e, "action");
         a->actionArg = JsonUtil::getString(&e, "actionArg");
         a->actionType = JsonUtil::getString(&e, "actionType");
+        const rapidjson::Value& done = JsonUtil::getValue(&e, "done");
+        a->done = done.IsBool() && done.GetBool();
         return a;
     });
 }

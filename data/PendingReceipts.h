@@ -31,7 +31,7 @@ class PendingReceipts {
         // Users whose session answered 404 for this ownerless receipt (it is not their order).
         std::vector<int32_t> notOf;
     };
-    // The reply of a confirmation: status (Part of the JSON requests' codes) and document.
+    // The reply of a confirmation: the status (the director's JSON result code) and the document.
     using Reply = std::function<void(int status, rapidjson::Document& document)>;
 
     static PendingReceipts* getInstance();

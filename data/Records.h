@@ -58,6 +58,7 @@ struct Activity {
     std::string action;
     std::string actionArg;
     std::string actionType;
+    bool done = false;  // "done": completed today by this player
 };
 
 struct Payment {

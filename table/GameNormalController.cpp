@@ -18,6 +18,7 @@
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/reader/KelReader.h"
+#include "lobby/dialog/ConfirmController.h"
 #include "lobby/dialog/MessageController.h"
 #include "table/TableAddress.h"
 #include "table/TableKeys.h"
@@ -85,6 +86,7 @@ void GameNormalController::onInitView() {
     engine::log("screen height == %f, width == %f", visible.height, visible.width);
     kel::KelDirector::getInstance()->playMusic("sound/back.mp3", true);
     setVisible("roomInfoLabel", false);
+    showStakes();
     chairPositions.clear();
     for (int i = 0; i < 6; ++i) {
         std::string name = engine::stringFormat("chair%d", i);
@@ -99,8 +101,8 @@ void GameNormalController::onInitView() {
     room->raiseList =
         kTableNodes.get<engine::ui::ListView>(m_reader, "raiseListView", kel::NodeKind::ListView);
     if (auto* list = room->raiseList.get()) {
-        list->setDirection(engine::ui::ScrollView::Direction::HORIZONTAL);
-        list->setBounceEnabled(true);
+        list->setDirection(engine::ui::ScrollView::Direction::VERTICAL);
+        list->setBounceEnabled(false);
         list->setBackGroundImageScale9Enabled(true);
         list->setGravity(2);
     }
@@ -120,6 +122,20 @@ void GameNormalController::onInitView() {
     }
     putMessage();
     exceptionShown = false;
+}
+
+// The zone's blinds and the table's name, in the corner by the menu.
+void GameNormalController::showStakes() {
+    kel::Zone* z = zone;
+    if (engine::Label* stakes = label("stakesLabel"))
+        stakes->setString(z && z->betScore > 0
+                              ? engine::stringFormat("盲注 %d/%d", z->betScore, z->betScore * 2)
+                              : std::string());
+    if (engine::Label* name = label("tableNameLabel")) {
+        std::string text = z ? z->name : std::string();
+        if (roomId > 0) text += engine::stringFormat(text.empty() ? "%d号桌" : " · %d号桌", roomId);
+        name->setString(text);
+    }
 }
 
 void GameNormalController::showClock(engine::Label* clock) {
@@ -233,6 +249,8 @@ void GameNormalController::onButton(const std::string& name) {
     if (name == "menu") {
         if (menuDialog) menuDialog->setVisible(true);
     } else if (name == "setting") {
+        // The menu has done its part: closing the settings leads back to the table, not to the menu.
+        if (menuDialog) menuDialog->setVisible(false);
         kel::KelDirector::getInstance()->addNode(getOwner(), "layout/option.kel", nullptr);
     } else if (name == "back") {
         kel::KelManager::getInstance()->userDirty = true;  // before the zone list's bottom bar enters
@@ -257,9 +275,8 @@ void GameNormalController::onButton(const std::string& name) {
     } else if (name == "raise") {
         engine::Node* raiseTab = node("raiseTab");
         if (room->raiseList && raiseTab) {
+            // The list stands above the buttons, which stay where they are (clear of the viewer's cards).
             raiseTab->setVisible(!raiseTab->isVisible());
-            if (engine::Node* actionTab = node("actionTab"))
-                actionTab->setPositionY(raiseTab->isVisible() ? 70 : 0);
         }
     } else if (name == "autoCallAny") {
         onAutoAction(0);
@@ -382,7 +399,19 @@ void GameNormalController::installHandlers() {
 }
 
 void GameNormalController::onAlert(const rapidjson::Value& doc) {
-    kel::MessageController::show(getOwner(), kel::JsonUtil::getString(doc, tableKey(KEY_ALERT_MSG)));
+    const std::string text = kel::JsonUtil::getString(doc, tableKey(KEY_ALERT_MSG));
+    // An alert that asks for a top-up (the stack no longer covers the table) offers the shop at once.
+    if (text.find("充值") != std::string::npos) {
+        engine::WeakPtr<GameNormalController> weak(this);
+        kel::ConfirmController::confirm(getOwner(), text, "去商城", [weak](engine::Ref*) {
+            GameNormalController* self = weak.get();
+            if (!self || self->exiting) return;
+            engine::log("alert: to the shop");
+            kel::KelDirector::getInstance()->addNode(self->getOwner(), "layout/charge.kel", nullptr);
+        });
+        return;
+    }
+    kel::MessageController::show(getOwner(), text);
 }
 
 void GameNormalController::leaveStage() {

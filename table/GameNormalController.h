@@ -22,6 +22,7 @@ class EventListenerTouchOneByOne;
 class FiniteTimeAction;
 class Label;
 class Node;
+class ProgressTimer;
 class Sprite;
 class WebSocket;
 }  // namespace engine
@@ -196,6 +197,19 @@ class GameNormalController : public kel::KelController {
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;
     kel::Zone* zone = nullptr;
     int roomId = 0;
+
+    // The public cards just dealt are still turning over: the viewer's hand class and his action tab
+    // wait until they lie face up (the hand class would tell the board, buttons would press blind).
+    bool boardTurning = false;
+    int pendingTurnMode = -1;  // the action tab's mode waiting for the board, -1 for none
+    int boardHandClass = 0;    // the viewer's hand class waiting for the board, 0 for none
+    void boardFaceUp(int hand);
+    void startOwnTurn(int mode);
+    void stopBoardWait();
+    // Where a seat's bet stands: in front of the seat, towards the middle of the felt.
+    engine::Vec2 betSpotFor(const engine::Vec2& seat) const;
+    void showStakes();
+    void showTurnTime(engine::ProgressTimer* ring, int seconds, bool own);
 };
 
 }  // namespace table

@@ -1,6 +1,7 @@
 // The play of a hand: the deal, turns and bets, the action tab with its raise list and auto actions, the
 // countdown ring, pots, results, the end of the hand, top-ups and tips.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -33,6 +34,7 @@ using kel::JsonUtil;
 
 namespace {
 constexpr float kMiddleY = 384;
+constexpr int kBoardWaitTag = 4011;
 
 int readInt(const rapidjson::Value& doc, int key) {
     return JsonUtil::getInt(doc, tableKey(key));
@@ -69,7 +71,19 @@ void GameNormalController::onStartGame(const rapidjson::Value& doc) {
     room->gameStatus = readInt(doc, KEY_GAME_STATUS);
     room->dealerPosition = readInt(doc, KEY_DEALER_POSITION);
     room->street = 0;
+    stopBoardWait();
     roomPlayerNotice("游戏开局中");
+}
+
+Vec2 GameNormalController::betSpotFor(const Vec2& seat) const {
+    // Seats at the sides of the felt put their bets towards the middle beside them; seats above it put
+    // them below and a little towards the middle (clear of the side seats' bets next to them), the seat
+    // below it straight above: each clear of its seat, the seat's cards and the board.
+    const Vec2 middle(512, kMiddleY);
+    const float dx = middle.x - seat.x, dy = middle.y - seat.y;
+    if (std::fabs(dx) > 200) return seat + Vec2(dx > 0 ? 150.0f : -150.0f, dy > 0 ? 30.0f : -25.0f);
+    if (dy < 0) return seat + Vec2(std::max(-75.0f, std::min(75.0f, dx * 0.38f)), -95.0f);
+    return seat + Vec2(0, 115.0f);
 }
 
 void GameNormalController::clearPublicCard() {
@@ -176,9 +190,56 @@ void GameNormalController::onDealPublicCard(const rapidjson::Value& doc) {
     const int handClass = readInt(doc, KEY_CARDS_TYPE);
     const int i = getNumFromPlayerList(Self()->id);
     engine::log("onDealPublicCard selfCardsType==%d, num==%d", handClass, i);
+    // The last card dealt lies face up once its turn is over (a wait, then two half-second halves):
+    // the hand class and the viewer's buttons come then, not while the board is still hidden.
+    int last = -1;
+    for (int s = first; s < first + count; ++s)
+        if (room->publicCards[s] >= 0) last = s;
+    // A street dealt while the last one still turns takes over its wait (and its hand class, unless it
+    // brings its own).
+    if (handClass > 0) boardHandClass = handClass;
+    engine::Node* owner = getOwner();
+    if (owner) owner->stopActionByTag(kBoardWaitTag);
+    if (last < 0 || !owner) {
+        boardFaceUp(handSerial);
+        return;
+    }
+    boardTurning = true;
+    const int hand = handSerial;
+    engine::Action* wait =
+        engine::Sequence::create(engine::DelayTime::create(0.2f * float(last + 1) + 2.0f + 1.0f),
+                                 guarded([this, hand] { boardFaceUp(hand); }));
+    wait->setTag(kBoardWaitTag);
+    owner->runAction(wait);
+}
+
+void GameNormalController::boardFaceUp(int hand) {
+    boardTurning = false;
+    const int handClass = boardHandClass;
+    boardHandClass = 0;
+    if (hand != handSerial) return;
+    const int i = getNumFromPlayerList(Self()->id);
     if (i >= 0 && handClass > 0)
         if (PlayerSpriteController* view = players[size_t(i)]->seatView.get())
             view->setCardType(HandClass::name(handClass));
+    if (pendingTurnMode >= 0) {
+        const int mode = pendingTurnMode;
+        pendingTurnMode = -1;
+        engine::log("actionTab: the board is face up");
+        startOwnTurn(mode);
+    }
+}
+
+void GameNormalController::stopBoardWait() {
+    if (engine::Node* owner = getOwner()) owner->stopActionByTag(kBoardWaitTag);
+    boardTurning = false;
+    pendingTurnMode = -1;
+    boardHandClass = 0;
+}
+
+void GameNormalController::startOwnTurn(int mode) {
+    onPlayerActionTab("actionTab", mode);
+    playSound("sound/on_turn.mp3");
 }
 
 void GameNormalController::createPublicCard(const rapidjson::Value& doc) {
@@ -249,9 +310,17 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
             mode = 2;
             engine::log("actionBtnTab check");
         }
-        onPlayerActionTab("actionTab", mode);
-        playSound("sound/on_turn.mp3");
+        // An automatic answer goes at once; the buttons wait for a board that is still turning over.
+        const bool automatic = room->autoAction[0] || room->autoAction[1] || room->autoAction[2];
+        if (boardTurning && !automatic) {
+            pendingTurnMode = mode;
+            engine::log("actionTab waits for the board");
+        } else {
+            pendingTurnMode = -1;
+            startOwnTurn(mode);
+        }
     } else {
+        pendingTurnMode = -1;
         engine::log("waitBtnTab");
         onPlayerActionTab("waitTab", player->actionStatus);
     }
@@ -278,7 +347,7 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
         case PLAYER_CALL2:
         case PLAYER_SILENT_BET: {
             if (!player->betNode) {
-                if (engine::Node* chip = loadChip(seatAt + Vec2(0, seatAt.y > kMiddleY ? -110 : 100))) {
+                if (engine::Node* chip = loadChip(betSpotFor(seatAt))) {
                     chip->setTag(1001);
                     chip->setTag(4009);
                     player->betNode = chip;
@@ -333,7 +402,10 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
             ring->setPosition(spot ? spot->getPosition() : Vec2());
             seat->addChild(ring);
             const float turn = float(room->turnTime);
-            ring->runAction(engine::Sequence::create(engine::ProgressTo::create(turn, 100),
+            // Full when the turn starts and running down to nothing: what is left of the ring is what is
+            // left of the time.
+            ring->setPercentage(100);
+            ring->runAction(engine::Sequence::create(engine::ProgressFromTo::create(turn, 100, 0),
                                                      engine::ProgressTo::create(0, 0)));
             player->thinkingTimer = ring;
             if (player->isSelf) {
@@ -342,6 +414,7 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
                     engine::DelayTime::create(half), guarded([this] { turnWarning(); }),
                     engine::DelayTime::create(half), guarded([this] { turnWarning(); })));
             }
+            showTurnTime(ring, room->turnTime, player->isSelf);
             break;
         }
         default:
@@ -350,6 +423,67 @@ void GameNormalController::onPlayerBetAction(const rapidjson::Value& doc) {
     if (!silent && player->actionStatus <= PLAYER_ALLIN)
         playSound(engine::stringFormat("sound/%s_%s.mp3", statusVoiceWord(player->actionStatus),
                                        player->gender != 0 ? "girl" : "boy"));
+}
+
+namespace {
+const engine::Color3B kTurnRing(118, 255, 3);
+const engine::Color3B kTurnRingLate(255, 61, 0);
+const engine::Color3B kTurnSeconds(255, 255, 255);
+const engine::Color3B kTurnSecondsLate(255, 82, 82);
+constexpr int kLateSeconds = 10;
+}  // namespace
+
+// The ring is green while the turn runs and red, blinking, in its last ten seconds; on the viewer's own
+// turn the seconds left count down in the middle of his seat, red and pulsing in the last ten. Every
+// action runs on the ring, so the ring's end (the next action, its removal) ends them all.
+void GameNormalController::showTurnTime(engine::ProgressTimer* ring, int seconds, bool own) {
+    engine::WeakPtr<engine::ProgressTimer> weakRing(ring);
+    auto late = [weakRing] {
+        engine::ProgressTimer* r = weakRing.get();
+        if (!r) return;
+        r->setColor(kTurnRingLate);
+        r->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::FadeTo::create(0.25f, 120), engine::FadeTo::create(0.25f, 255))));
+    };
+    ring->setColor(kTurnRing);
+    ring->setCascadeOpacityEnabled(true);
+    if (seconds > kLateSeconds)
+        ring->runAction(engine::Sequence::create(engine::DelayTime::create(float(seconds - kLateSeconds)),
+                                                 engine::CallFunc::create(late)));
+    else
+        late();
+    if (!own) return;
+    engine::Sprite* badge = engine::Sprite::createWithSpriteFrameName("turn_seconds_bg.png");
+    engine::Label* count =
+        engine::Label::createWithSystemFont(std::to_string(std::max(0, seconds)), "Arial", 36);
+    if (!badge || !count) return;
+    const engine::Size ringSize = ring->getContentSize();
+    badge->setName("turnSecondsBadge");
+    badge->setPosition(engine::Vec2(ringSize.width / 2, ringSize.height / 2 + 4));
+    badge->setCascadeOpacityEnabled(true);
+    ring->addChild(badge, 1);
+    count->setName("turnSeconds");
+    const engine::Size badgeSize = badge->getContentSize();
+    count->setPosition(engine::Vec2(badgeSize.width / 2, badgeSize.height / 2));
+    count->setColor(seconds > kLateSeconds ? kTurnSeconds : kTurnSecondsLate);
+    badge->addChild(count);
+    auto left = std::make_shared<int>(std::max(0, seconds));
+    engine::WeakPtr<engine::Label> weakCount(count);
+    engine::WeakPtr<engine::Sprite> weakBadge(badge);
+    ring->runAction(engine::Repeat::create(
+        engine::Sequence::create(
+            engine::DelayTime::create(1.0f), engine::CallFunc::create([left, weakCount, weakBadge] {
+                *left = std::max(0, *left - 1);
+                engine::Label* c = weakCount.get();
+                if (!c) return;
+                c->setString(std::to_string(*left));
+                if (*left > kLateSeconds) return;
+                c->setColor(kTurnSecondsLate);
+                if (engine::Sprite* b = weakBadge.get())
+                    b->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.3f),
+                                                          engine::ScaleTo::create(0.25f, 1.0f)));
+            })),
+        unsigned(std::max(0, seconds))));
 }
 
 void GameNormalController::turnWarning() {
@@ -408,6 +542,9 @@ void GameNormalController::fillRaiseList() {
         offers.emplace_back(allIn ? myChips : offer, allIn);
         if (allIn) break;
     }
+    // Shown from the top down: the largest (the whole stack when it is offered) at the top, the smallest
+    // raise next to the raise button.
+    std::reverse(offers.begin(), offers.end());
     // The same offers as the items on show keep those items (and the list its scroll, as a rebuild does):
     // reading four raise items was a third of the viewer's turn message, and the offers seldom change
     // from one turn to the next.
@@ -420,8 +557,7 @@ void GameNormalController::fillRaiseList() {
     list->removeAllItems();
     raiseOffers.clear();
     raiseItems.clear();
-    const float height = list->getContentSize().height;
-    float width = 0;
+    float height = 0;
     engine::WeakPtr<GameNormalController> weak(this);
     for (const auto& [m, allIn] : offers) {
         engine::RefPtr<kel::KelReader> reader(kel::KelReader::create());
@@ -445,9 +581,21 @@ void GameNormalController::fillRaiseList() {
         list->pushBackCustomItem(item);
         raiseOffers.emplace_back(m, allIn);
         raiseItems.emplace_back(item);
-        width += float(int(item->getContentSize().width));
+        height += float(int(item->getContentSize().height));
     }
-    list->setInnerContainerSize(engine::Size(width, float(int(height))));
+    // The column is as tall as its items: every offer shows, the whole stack included, and nothing
+    // scrolls out of sight. Its background follows.
+    const float width = float(int(list->getContentSize().width));
+    list->setContentSize(engine::Size(width, height));
+    list->setInnerContainerSize(engine::Size(width, height));
+    if (engine::Sprite* bg = sprite("raiseTabBg")) {
+        const engine::Size frame = bg->getContentSize();
+        if (frame.width > 0 && frame.height > 0) {
+            bg->setScaleX((width + 16) / frame.width);
+            bg->setScaleY((height + 8) / frame.height);
+        }
+        bg->setVisible(height > 0);
+    }
 }
 
 void GameNormalController::onAutoAction(int index) {
@@ -526,6 +674,7 @@ void GameNormalController::onMergeChip(const rapidjson::Value& doc) {
 void GameNormalController::onMatchResult(const rapidjson::Value& doc) {
     onMergeChip(doc);
     resultsShown = true;
+    stopBoardWait();
     // The boxes cannot act any more in this hand.
     onAutoAction(-1);
     setVisible("waitTab", false);
@@ -658,6 +807,7 @@ void GameNormalController::hideStatus(PlayerInfo* player) {
 void GameNormalController::onEndGame() {
     // Whatever of the results did not land yet is shown as it stands.
     settleResults();
+    stopBoardWait();
     gameInProgress = false;
     ++handSerial;
     resultsShown = false;

@@ -140,9 +140,7 @@ void GameNormalController::onPlayerJoinRoom(const rapidjson::Value* value, bool 
         if (info->chips > 0 && view) view->setRemainChipLabel(info->chips);
         if (info->roundBet > 0) {
             if (!info->betNode) {
-                engine::Vec2 at =
-                    seat->getPosition() + engine::Vec2(0, seat->getPositionY() > kMiddleY ? -100 : 100);
-                if (engine::Node* chip = loadChip(at)) {
+                if (engine::Node* chip = loadChip(betSpotFor(chair))) {
                     chip->setTag(1001);
                     chip->setTag(4009);
                     info->betNode = chip;

@@ -3,6 +3,7 @@
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/event/NotificationCenter.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -62,13 +63,26 @@ void ZoneItemController::enterStage() {
     } else {
         engine::log("zone_item: no pictures for zone %d", zone->id);
     }
-    if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(zone->description);
+    if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(carryText(*zone));
+    // A screen opened from the card may change what it says (the match screen names the match entered).
+    engine::NotificationCenter::getInstance()->addObserver(
+        this,
+        [this, zone](engine::Ref*) {
+            if (engine::Label* l = kNodes.label(m_reader, "requireLabel")) l->setString(carryText(*zone));
+        },
+        "refreshData");
     if (engine::Label* l = kNodes.label(m_reader, "onlineLabel"))
         l->setString(engine::stringFormat("%d人在玩", zone->players));
+    // A "hot" badge promises players: it shows only where some are.
+    if (list.size() >= 5 && list[3].find("hot") != std::string::npos)
+        if (engine::Sprite* badge = kNodes.sprite(m_reader, "imageSprite2")) badge->setVisible(zone->players > 0);
+    // Both blinds: the small one is the zone's bet, the big one twice as much.
     if (engine::Label* l = kNodes.label(m_reader, "lowLabel"))
-        l->setString(engine::stringFormat("盲注：%d", zone->betScore));
+        l->setString(zone->betScore > 0 ? engine::stringFormat("盲注：%d/%d", zone->betScore, zone->betScore * 2)
+                                        : std::string());
     if (engine::Label* l = kNodes.label(m_reader, "maxLabel"))
-        l->setString(engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
+        l->setString(zone->maxLoseDesc.empty() ? std::string()
+                                               : engine::stringFormat("最大携带：%s", zone->maxLoseDesc.c_str()));
     if (cellBtn) {
         cellBtn->setUserData(zone);
         cellBtn->addClickEventListener([this, cellBtn](engine::Ref*) {
@@ -76,6 +90,27 @@ void ZoneItemController::enterStage() {
             selectedItemEvent(cellBtn);
         });
     }
+}
+
+namespace {
+// Chips as a card shows them: 100, 2千, 1万, 15万, 1.5万.
+std::string chipsText(int64_t n) {
+    if (n >= 10000 && n % 1000 == 0)
+        return n % 10000 == 0 ? engine::stringFormat("%lld万", static_cast<long long>(n / 10000))
+                              : engine::stringFormat("%.1f万", static_cast<double>(n) / 10000);
+    if (n >= 1000 && n % 1000 == 0) return engine::stringFormat("%lld千", static_cast<long long>(n / 1000));
+    return std::to_string(n);
+}
+}  // namespace
+
+std::string ZoneItemController::carryText(const Zone& zone) {
+    // Both limits the entry checks, from the figures themselves; zones without limits (friend rooms,
+    // matches) keep the server's description.
+    if (zone.minScore > 0 && zone.maxScore > 0)
+        return "携带：" + chipsText(zone.minScore) + " - " + chipsText(zone.maxScore);
+    if (zone.minScore > 0) return "携带：" + chipsText(zone.minScore) + "以上";
+    if (zone.maxScore > 0) return "携带：" + chipsText(zone.maxScore) + "以下";
+    return zone.description;
 }
 
 engine::Node* ZoneItemController::messageParent() const {
@@ -160,6 +195,7 @@ void ZoneItemController::openTable(Zone* zone, int32_t roomId, const std::string
 
 void ZoneItemController::leaveStage() {
     KelController::leaveStage();
+    engine::NotificationCenter::getInstance()->removeAllObservers(this);
     KelDirector::getInstance()->cancelHttpRequest(this);
 }
 

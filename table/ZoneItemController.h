@@ -35,6 +35,8 @@ class ZoneItemController : public KelController {
     static std::string tableAddress(const Zone* zone, int32_t roomId, const std::string& address);
 
     bool isConnecting() const { return connecting; }
+    // The card's chip limits: "携带：100 - 15万", or one limit, or the zone's description when it has none.
+    static std::string carryText(const Zone& zone);
 
   private:
     static void openTable(Zone* zone, int32_t roomId, const std::string& address);

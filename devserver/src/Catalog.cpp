@@ -7,9 +7,9 @@ namespace devserver {
 const std::vector<ZoneInfo>& Catalog::zones() {
     // Types as the lobby lists them: 1 and 2 the table zones, 3 the friend rooms and matches.
     static const std::vector<ZoneInfo> z = {
-        {1, "新手场", 1, 0, 5, 100, 20000, 2000, "2千", "携带100以上", 0, true, true, "blinds=5/10\nseats=6",
+        {1, "新手场", 1, 0, 5, 100, 150000, 2000, "2千", "携带100至15万", 0, true, true, "blinds=5/10\nseats=6",
          20},
-        {2, "初级场", 1, 0, 50, 1000, 200000, 20000, "2万", "携带1000以上", 0, false, true, "blinds=50/100",
+        {2, "初级场", 1, 0, 50, 1000, 500000, 20000, "2万", "携带1000至50万", 0, false, true, "blinds=50/100",
          4},
         {3, "中级场", 2, 0, 500, 10000, 0, 200000, "20万", "携带1万以上", 0, true, true, "blinds=500/1000"},
         {4, "高级场", 2, 0, 5000, 100000, 0, 2000000, "200万", "携带10万以上", 0, false, true, "", 1},
@@ -52,7 +52,7 @@ const std::vector<ActivityInfo>& Catalog::activities() {
         {2, "分享得筹码", "分享给好友领取1000筹码", "", "", "share", 1000, 0, "weixin",
          "sendSession url 德州扑克 {web}/static/activity/share.html"},
         {3, "看视频领筹码", "看一段视频领取500筹码", "", "", "video", 500, 0, "videoad", ""},
-        {4, "幸运转盘", "每天转一次", "", "", "zhuanpan", 0, 0, "zhuanpan", "wheel"},
+        {4, "幸运转盘", "每天转一次，最高10000筹码", "", "", "zhuanpan", 0, 0, "zhuanpan", "4"},
         {5, "每日福利", "每天领取300筹码", "", "", "server", 0, 300, "", ""},
     };
     return a;
@@ -63,6 +63,30 @@ const ActivityInfo* Catalog::activity(int id) {
         if (a.id == id) return &a;
     }
     return nullptr;
+}
+
+const std::vector<MatchInfo>& Catalog::matches() {
+    static const std::vector<MatchInfo> m = {
+        {1, 11, "每日快速赛", 20, 0, "ticket", 1, "冠军10万筹码"},
+        {2, 11, "筹码积分赛", 21, 0, "chips", 2000, "冠军5万筹码"},
+        {3, 12, "周末大奖赛", 20, 6, "ticket", 5, "冠军100万筹码"},
+    };
+    return m;
+}
+
+const MatchInfo* Catalog::match(int id) {
+    for (auto& m : matches()) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+const std::vector<WheelPrize>& Catalog::wheel() {
+    // Clockwise from the top, as tools/artgen draws the wheel: the texts there name these values.
+    static const std::vector<WheelPrize> w = {
+        {500, 24}, {1000, 14}, {2000, 6}, {0, 20}, {5000, 2}, {800, 18}, {10000, 1}, {300, 15},
+    };
+    return w;
 }
 
 const std::vector<int64_t>& Catalog::dailyGifts() {

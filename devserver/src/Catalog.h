@@ -48,7 +48,29 @@ struct ActivityInfo {
     std::string startActionArg;
 };
 
+// A match of a match zone. It starts every day at `hour` (local time), or on `weekday` (1 Monday to
+// 7 Sunday, 0 every day); the fee is paid in tickets or chips when the player enters.
+struct MatchInfo {
+    int id = 0;
+    int zoneId = 0;
+    std::string title;
+    int hour = 20;
+    int weekday = 0;
+    std::string feeType;  // "ticket" or "chips"
+    int64_t fee = 0;
+    std::string prize;
+};
+
+// One segment of the lucky wheel: its chips (0: nothing won) and its weight in the draw.
+struct WheelPrize {
+    int64_t value = 0;
+    int weight = 1;
+};
+
 struct Catalog {
+    static const std::vector<MatchInfo>& matches();
+    static const MatchInfo* match(int id);
+    static const std::vector<WheelPrize>& wheel();
     static const std::vector<ZoneInfo>& zones();
     static const ZoneInfo* zone(int id);
     static const std::vector<ProductInfo>& products();

@@ -76,10 +76,19 @@ CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id, id);
 CREATE TABLE IF NOT EXISTS escrows(table_key TEXT NOT NULL, seat INTEGER NOT NULL, user_id INTEGER NOT NULL,
   amount INTEGER NOT NULL CHECK(amount >= 0), PRIMARY KEY(table_key, seat));
 CREATE INDEX IF NOT EXISTS escrows_user ON escrows(user_id);
+CREATE TABLE IF NOT EXISTS table_leases(name TEXT PRIMARY KEY, holder INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS activity_log(user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
   day INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, rewarded INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(user_id, activity_id, day));
+CREATE TABLE IF NOT EXISTS match_entries(match_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  entered INTEGER NOT NULL, PRIMARY KEY(match_id, user_id));
 )";
+
+// Columns added after the first files were made; adding one that is there already fails harmlessly.
+// scores.kind: 0 a hand's result (what the day and week ranks add up), 1 any other change of chips.
+const char* const kAddedColumns[] = {
+    "ALTER TABLE scores ADD COLUMN kind INTEGER NOT NULL DEFAULT 0",
+};
 
 UserRow readUser(Stmt& q) {
     UserRow u;
@@ -128,6 +137,8 @@ bool Database::open(const std::string& path) {
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!exec(kSchema)) return false;
+    for (const char* sql : kAddedColumns)
+        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     // Files from before nicknames were compared get the comparison key.
     bool hasKey = false;
     {
@@ -248,6 +259,69 @@ int64_t Database::addScore(int id, int64_t delta) {
     }
     auto u = user(id);
     return u ? u->score : 0;
+}
+
+int64_t Database::addScoreNoted(int id, int64_t delta, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    Stmt q(db_, "UPDATE users SET score=score+? WHERE id=? AND score+?>=0");
+    if (!q.bind(delta).bind(id).bind(delta).run() || !changedOne()) {
+        exec("ROLLBACK");
+        Log::line("database: change of " + std::to_string(delta) + " chips of user " + std::to_string(id) +
+                  " (" + name + ") refused (account short or missing)");
+    } else {
+        Stmt row(db_,
+                 "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, ?, 1)");
+        row.bind(id).bind(name).bind(delta).run();
+        exec("COMMIT");
+    }
+    auto u = user(id);
+    return u ? u->score : 0;
+}
+
+void Database::noteScore(int id, int64_t value, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, ?, 1)");
+    q.bind(id).bind(name).bind(value).run();
+}
+
+void Database::addTicketsNoted(int id, int64_t n, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN");
+    addTickets(id, n);
+    {
+        Stmt q(db_,
+               "INSERT INTO scores(user_id, time, name, value, kind) VALUES(?, strftime('%s','now'), ?, 0, 1)");
+        q.bind(id).bind(name).run();
+    }
+    exec("COMMIT");
+}
+
+bool Database::enterMatch(int matchId, int userId, int64_t now) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "INSERT OR IGNORE INTO match_entries(match_id, user_id, entered) VALUES(?,?,?)");
+    return q.bind(matchId).bind(userId).bind(now).run() && sqlite3_changes(db_) == 1;
+}
+
+bool Database::matchEntered(int matchId, int userId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT 1 FROM match_entries WHERE match_id=? AND user_id=?");
+    q.bind(matchId).bind(userId);
+    return q.step();
+}
+
+int Database::matchEntrants(int matchId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT COUNT(*) FROM match_entries WHERE match_id=?");
+    q.bind(matchId);
+    return q.step() ? static_cast<int>(q.i(0)) : 0;
+}
+
+bool Database::activityRewarded(int userId, int activityId, int64_t day) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Stmt q(db_, "SELECT rewarded FROM activity_log WHERE user_id=? AND activity_id=? AND day=?");
+    q.bind(userId).bind(activityId).bind(day);
+    return q.step() && q.i(0) != 0;
 }
 
 void Database::recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won) {
@@ -554,7 +628,7 @@ std::vector<RankRow> Database::rankSince(int64_t since, int limit) {
     Stmt q(db_,
            "SELECT u.id, u.real_name, u.avatar, SUM(s.value) AS total FROM scores s JOIN users u ON "
            "u.id=s.user_id "
-           "WHERE s.time>=? GROUP BY u.id HAVING total>0 ORDER BY total DESC, u.id LIMIT ?");
+           "WHERE s.time>=? AND s.kind=0 GROUP BY u.id HAVING total>0 ORDER BY total DESC, u.id LIMIT ?");
     q.bind(since).bind(limit);
     while (q.step())
         out.push_back({static_cast<int>(q.i(0)), q.s(1), q.s(2), q.i(3)});
@@ -603,9 +677,29 @@ std::string seatText(int userId, const std::string& tableKey, int seat) {
 
 }  // namespace
 
+int64_t Database::takeTableLease() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    exec("BEGIN IMMEDIATE");
+    exec("INSERT INTO table_leases(name, holder) VALUES('tables', 0) ON CONFLICT(name) DO NOTHING");
+    exec("UPDATE table_leases SET holder=holder+1 WHERE name='tables'");
+    Stmt q(db_, "SELECT holder FROM table_leases WHERE name='tables'");
+    lease_ = q.step() ? q.i(0) : 0;
+    exec("COMMIT");
+    return lease_;
+}
+
+bool Database::leaseHeld(const char* what) {
+    if (lease_ == 0) return true;
+    Stmt q(db_, "SELECT holder FROM table_leases WHERE name='tables'");
+    if (q.step() && q.i(0) == lease_) return true;
+    Log::line(std::string("database: ") + what + " refused (the tables' lease " + std::to_string(lease_) +
+              " has passed to another process)");
+    return false;
+}
+
 bool Database::moveToEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (amount < 0) return false;
+    if (amount < 0 || !leaseHeld("buy-in")) return false;
     exec("BEGIN");
     Stmt take(db_, "UPDATE users SET score=score-? WHERE id=? AND score>=?");
     if (!take.bind(amount).bind(userId).bind(amount).run() || !changedOne()) {
@@ -629,7 +723,7 @@ bool Database::moveToEscrow(int userId, const std::string& tableKey, int seat, i
 
 bool Database::moveFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount, bool release) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (amount < 0) return false;
+    if (amount < 0 || !leaseHeld("cash-out")) return false;
     exec("BEGIN");
     Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
     bool ok = take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() && changedOne();
@@ -653,6 +747,7 @@ bool Database::moveFromEscrow(int userId, const std::string& tableKey, int seat,
 
 bool Database::takeFromEscrow(int userId, const std::string& tableKey, int seat, int64_t amount) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!leaseHeld("tip")) return false;
     Stmt take(db_, "UPDATE escrows SET amount=amount-? WHERE table_key=? AND seat=? AND user_id=? AND amount>=?");
     if (amount < 0 || !take.bind(amount).bind(tableKey).bind(seat).bind(userId).bind(amount).run() ||
         !changedOne()) {
@@ -666,6 +761,7 @@ bool Database::takeFromEscrow(int userId, const std::string& tableKey, int seat,
 bool Database::settleHand(const std::string& tableKey, const std::string& zoneName,
                           const std::vector<SeatResult>& rows, int64_t fromHouse) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!leaseHeld("hand result")) return false;
     exec("BEGIN");
     auto refuse = [&](const std::string& why) {
         exec("ROLLBACK");

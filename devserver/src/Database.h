@@ -88,6 +88,10 @@ class Database {
     // Adds to the chips and returns the new amount. A change that would leave the account below zero is
     // refused (logged) and changes nothing.
     int64_t addScore(int id, int64_t delta);
+    // The same, with a row of the score history named `name` (gifts, purchases, rewards, tips); refused
+    // like addScore when short, and then without a row. Such rows are not hands: the day and week ranks
+    // leave them out.
+    int64_t addScoreNoted(int id, int64_t delta, const std::string& name);
     // A score-history row and the game counts (and the chips, refused like addScore when short).
     void recordHand(int id, const std::string& zoneName, int64_t delta, bool played, bool won);
 
@@ -121,7 +125,21 @@ class Database {
     int64_t totalEscrow();
     // Escrows left by a process that stopped without standing its players up go back to the accounts.
     int recoverEscrows();
+    // The tables' lease: a process that runs tables takes it at start, with a number one higher than the last
+    // holder's, and from then on every escrow move checks that the number is still the newest, so a process
+    // that another has replaced on the same database can move no chip. 0 until taken (no check).
+    int64_t takeTableLease();
+    int64_t tableLease() const { return lease_; }
     void addTickets(int id, int64_t n);
+    // A history row only, for chips that moved elsewhere (a tip from a seat's escrow); not a hand.
+    void noteScore(int id, int64_t value, const std::string& name);
+    // Tickets with a history row of value 0 that names them.
+    void addTicketsNoted(int id, int64_t n, const std::string& name);
+
+    // Match entries: one per player and match; false when the player had entered already.
+    bool enterMatch(int matchId, int userId, int64_t now);
+    bool matchEntered(int matchId, int userId);
+    int matchEntrants(int matchId);
     void addRunAway(int id);
 
     // Bindings of login types (8 WeChat, 9 mobile number) to accounts.
@@ -177,11 +195,15 @@ class Database {
     bool activityStart(int userId, int activityId, int64_t day);
     bool activityStarted(int userId, int activityId, int64_t day);
     bool activityReward(int userId, int activityId, int64_t day);
+    bool activityRewarded(int userId, int activityId, int64_t day);
 
   private:
     bool exec(const char* sql);
     bool changedOne();
+    // False (logged) when another process has taken the tables' lease since this one did.
+    bool leaseHeld(const char* what);
     sqlite3* db_ = nullptr;
+    int64_t lease_ = 0;
     std::recursive_mutex mutex_;
     std::string error_;
 };

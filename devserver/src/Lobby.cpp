@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "Catalog.h"
 #include "Crypto.h"
@@ -18,12 +19,13 @@ using namespace lobbyutil;
 
 namespace {
 
-std::string timeText(int64_t t) {
+// A time in local time, "%Y-%m-%d %H:%M" unless told otherwise.
+std::string timeText(int64_t t, const char* format = "%Y-%m-%d %H:%M") {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
 
@@ -97,6 +99,29 @@ int64_t Lobby::today() {
     std::tm tm{};
     localtime_r(&t, &tm);
     return (static_cast<int64_t>(t) + tm.tm_gmtoff) / 86400;
+}
+
+int64_t Lobby::dayStart() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return today() * 86400 - tm.tm_gmtoff;
+}
+
+int Lobby::drawWheel() {
+    static std::mutex guard;
+    static std::mt19937 rng{std::random_device{}()};
+    std::lock_guard<std::mutex> lock(guard);
+    const auto& wheel = Catalog::wheel();
+    int total = 0;
+    for (auto& w : wheel)
+        total += w.weight;
+    int r = std::uniform_int_distribution<int>(0, total - 1)(rng);
+    for (size_t i = 0; i < wheel.size(); ++i) {
+        if (r < wheel[i].weight) return static_cast<int>(i);
+        r -= wheel[i].weight;
+    }
+    return 0;
 }
 
 void Lobby::setLiveCounts(std::function<int(int)> zonePlayers, std::function<int(int)> roomMembers) {
@@ -278,6 +303,8 @@ LobbyReply Lobby::handle(const LobbyRequest& req) {
         {"POST", "/rest/GameService/pay_result", &Lobby::payResult, true, false},
         {"POST", "/rest/GameService/daygift", &Lobby::dayGift, true, false},
         {"GET", "/rest/GameService/applications", &Lobby::applications, true, false},
+        {"GET", "/rest/GameService/matches", &Lobby::matches, true, false},
+        {"POST", "/rest/GameService/match/", &Lobby::enterMatch, true, true},
         {"POST", "/rest/DevService/prefer", &Lobby::setPrefer, true, false},
     };
     bool pathKnown = false;
@@ -390,6 +417,14 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
     JsonOut out;
     out.beginObject().key("zones").beginArray();
     for (auto& z : Catalog::zones()) {
+        // A match zone's card names the player's entered match.
+        std::string description = z.description;
+        for (auto& m : Catalog::matches()) {
+            if (m.zoneId == z.id && db_.matchEntered(m.id, user)) {
+                description = "已报名：" + m.title;
+                break;
+            }
+        }
         out.beginObject()
             .num("id", z.id)
             .num("minScore", z.minScore)
@@ -397,7 +432,7 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
             .num("players", zonePlayers_ ? zonePlayers_(z.id) : 0)
             .num("betScore", z.betScore)
             .str("maxLoseDesc", z.maxLoseDesc)
-            .str("description", z.description)
+            .str("description", description)
             .num("type", z.type)
             .num("mode", z.mode)
             .num("maxLoseScore", z.maxLoseScore)
@@ -419,9 +454,10 @@ LobbyReply Lobby::gameData(const LobbyRequest& req, int user) {
         .str("title", "应用内支付")
         .endObject()
         .endArray();
+    // The rank the lobby opens with is the day's (its first tab).
     if (param(req, "scoreRank") == "1") {
         out.key("scoreRank");
-        writeRank(out, db_.rankTotal(10));
+        writeRank(out, db_.rankSince(dayStart(), 10));
     }
     writeNotices(out, webBase);
     writeGifts(out, giftDayOf(*u));
@@ -460,9 +496,10 @@ LobbyReply Lobby::products(const LobbyRequest&, int) {
     return ok(out.text());
 }
 
-LobbyReply Lobby::activities(const LobbyRequest&, int) {
+LobbyReply Lobby::activities(const LobbyRequest&, int user) {
     JsonOut out;
     out.beginArray();
+    int64_t day = today();
     for (auto& a : Catalog::activities()) {
         out.beginObject()
             .num("id", a.id)
@@ -471,6 +508,7 @@ LobbyReply Lobby::activities(const LobbyRequest&, int) {
             .str("action", a.action)
             .str("actionArg", expand(a.actionArg))
             .str("actionType", a.actionType)
+            .boolean("done", db_.activityRewarded(user, a.id, day))
             .endObject();
     }
     out.endArray();
@@ -492,7 +530,7 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
         int64_t bonus = 0;
         if (first && a->startBonus > 0) {
             bonus = a->startBonus;
-            db_.addScore(user, bonus);
+            db_.addScoreNoted(user, bonus, a->title);
         }
         JsonOut out;
         out.beginObject()
@@ -507,14 +545,27 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
     }
     std::string message;
     bool rewarded = db_.activityReward(user, a->id, day);
-    if (rewarded && a->reward > 0) {
-        db_.addScore(user, a->reward);
-        message = "恭喜获得" + std::to_string(a->reward) + "筹码";
+    // The wheel's prize is drawn here, once a day; the reply names the segment the wheel stops on.
+    int prize = -1;
+    int64_t reward = a->reward;
+    if (rewarded && a->actionType == "zhuanpan") {
+        prize = drawWheel();
+        reward = Catalog::wheel()[static_cast<size_t>(prize)].value;
+    }
+    if (rewarded && reward > 0) {
+        db_.addScoreNoted(user, reward, a->title);
+        message = "恭喜获得" + std::to_string(reward) + "筹码";
+    } else if (rewarded && a->startBonus > 0) {
+        // The chips came with the start; the completion says what they were.
+        message = "恭喜获得" + std::to_string(a->startBonus) + "筹码";
+    } else if (rewarded && prize >= 0) {
+        message = "谢谢参与，明天再来";
     } else if (!rewarded) {
         message = "今天已经领取过了";
     }
     JsonOut out;
     out.beginObject().num("score", heldChips(user)).str("message", message).boolean("reload", rewarded);
+    if (prize >= 0) out.num("prize", prize).num("value", reward);
     out.endObject();
     return ok(out.text());
 }
@@ -522,18 +573,16 @@ LobbyReply Lobby::activity(const LobbyRequest& req, int user) {
 LobbyReply Lobby::scoreRank(const LobbyRequest& req, int) {
     std::string type = param(req, "type");
     std::vector<RankRow> rows;
-    int64_t day = today();
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    int64_t dayStart = day * 86400 - tm.tm_gmtoff;
     if (type == "total") {
         rows = db_.rankTotal(20);
     } else if (type == "day") {
-        rows = db_.rankSince(dayStart, 20);
+        rows = db_.rankSince(dayStart(), 20);
     } else if (type == "week") {
         int sinceMonday = (tm.tm_wday + 6) % 7;
-        rows = db_.rankSince(dayStart - sinceMonday * 86400LL, 20);
+        rows = db_.rankSince(dayStart() - sinceMonday * 86400LL, 20);
     } else {
         return status(400, "type must be day, week or total");
     }
@@ -683,10 +732,12 @@ LobbyReply Lobby::payResult(const LobbyRequest& req, int user) {
     bool credited = false;
     if (db_.markPaid(o->orderNum)) {
         credited = true;
+        const ProductInfo* p = Catalog::product(o->productId);
+        std::string what = "购买" + (p ? p->title : std::string("商品"));
         if (o->productType == "ticket") {
-            db_.addTickets(user, o->quantity);
+            db_.addTicketsNoted(user, o->quantity, what);
         } else {
-            db_.addScore(user, o->quantity);
+            db_.addScoreNoted(user, o->quantity, what);
         }
         Log::line("pay_result: order " + o->orderNum + " credited " + std::to_string(o->quantity) + " " +
                   o->productType + " to user " + std::to_string(user));
@@ -705,11 +756,110 @@ LobbyReply Lobby::dayGift(const LobbyRequest&, int user) {
     if (day < 1) return status(409, "today's gift was collected");
     int64_t value = Catalog::dailyGifts()[static_cast<size_t>(day - 1)];
     db_.setGift(user, today(), day);
-    db_.addScore(user, value);
+    db_.addScoreNoted(user, value, "每日礼包第" + std::to_string(day) + "天");
     int64_t score = heldChips(user);
     JsonOut out;
     out.beginObject().num("score", score).num("value", value).num("giftDay", day).endObject();
     return ok(out.text());
+}
+
+// ---- matches ----
+
+namespace {
+
+// The next start of a match at or after `now`, in local time.
+int64_t nextStart(const MatchInfo& m, int64_t now) {
+    std::time_t t = static_cast<std::time_t>(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    tm.tm_hour = m.hour;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    if (m.weekday >= 1) {
+        int wday = m.weekday % 7;  // tm's Sunday is 0
+        tm.tm_mday += (wday - tm.tm_wday + 7) % 7;
+    }
+    std::time_t start = std::mktime(&tm);
+    if (start < t) {
+        tm.tm_mday += m.weekday >= 1 ? 7 : 1;
+        start = std::mktime(&tm);
+    }
+    return static_cast<int64_t>(start);
+}
+
+std::string startText(int64_t start) {
+    return timeText(start, "%m-%d %H:%M");
+}
+
+std::string feeText(const MatchInfo& m) {
+    return m.feeType == "ticket" ? "门票" + std::to_string(m.fee) + "张" : std::to_string(m.fee) + "筹码";
+}
+
+}  // namespace
+
+LobbyReply Lobby::matches(const LobbyRequest& req, int user) {
+    auto u = db_.user(user);
+    if (!u) return status(403, "login required");
+    int64_t zoneId = 0;
+    std::string zoneParam = param(req, "zoneId");
+    if (!zoneParam.empty() && !parseInt(zoneParam, zoneId, 1, 1000000))
+        return status(400, "zoneId must be a number");
+    int64_t now = nowSeconds();
+    JsonOut out;
+    out.beginObject().num("tickets", u->tickets).num("score", heldChips(user)).key("matches").beginArray();
+    for (auto& m : Catalog::matches()) {
+        if (zoneId != 0 && m.zoneId != zoneId) continue;
+        out.beginObject()
+            .num("id", m.id)
+            .num("zoneId", m.zoneId)
+            .str("title", m.title)
+            .str("start", startText(nextStart(m, now)))
+            .str("feeType", m.feeType)
+            .num("fee", m.fee)
+            .str("feeText", feeText(m))
+            .str("prize", m.prize)
+            .num("entrants", db_.matchEntrants(m.id))
+            .boolean("entered", db_.matchEntered(m.id, user))
+            .endObject();
+    }
+    out.endArray().endObject();
+    return ok(out.text());
+}
+
+LobbyReply Lobby::enterMatch(const LobbyRequest& req, int user) {
+    int64_t id = 0;
+    const MatchInfo* m = nullptr;
+    if (parseInt(req.path.substr(std::string("/rest/GameService/match/").size()), id, 1, 1000000))
+        m = Catalog::match(static_cast<int>(id));
+    auto u = db_.user(user);
+    if (!u) return status(403, "login required");
+    if (!m) return status(404, "no such match");
+    // A refused entry is an answer too (200, "entered" false): the client shows the server's reason, and a
+    // JSON request hands a reply's members to the screen only with 200.
+    auto answer = [&](bool entered, const std::string& message) {
+        auto now = db_.user(user);
+        JsonOut out;
+        out.beginObject()
+            .boolean("entered", entered)
+            .str("message", message)
+            .num("tickets", now ? now->tickets : 0)
+            .num("score", heldChips(user))
+            .endObject();
+        return ok(out.text());
+    };
+    if (db_.matchEntered(m->id, user)) return answer(false, "您已经报名了" + m->title);
+    bool tickets = m->feeType == "ticket";
+    if ((tickets ? u->tickets : u->score) < m->fee)
+        return answer(false, tickets ? "门票不足，请先购买比赛门票" : "筹码不足，无法报名");
+    if (!db_.enterMatch(m->id, user, nowSeconds())) return answer(false, "您已经报名了" + m->title);
+    std::string what = "报名" + m->title;
+    if (tickets) {
+        db_.addTicketsNoted(user, -m->fee, what + "（门票" + std::to_string(m->fee) + "张）");
+    } else {
+        db_.addScoreNoted(user, -m->fee, what);
+    }
+    Log::line("match: user " + std::to_string(user) + " entered match " + std::to_string(m->id));
+    return answer(true, "报名成功！" + m->title + " " + startText(nextStart(*m, nowSeconds())) + "开赛");
 }
 
 LobbyReply Lobby::applications(const LobbyRequest&, int) {

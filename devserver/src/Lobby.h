@@ -60,6 +60,8 @@ class Lobby {
     int userForToken(const std::string& token);
     std::string smsCodeLogLine(const std::string& mobile, const std::string& code) const;
     static int64_t today();
+    // A segment of the lucky wheel (an index of `Catalog::wheel()`), drawn by the segments' weights.
+    static int drawWheel();
 
   private:
     using Handler = LobbyReply (Lobby::*)(const LobbyRequest&, int user);
@@ -96,6 +98,10 @@ class Lobby {
     LobbyReply payResult(const LobbyRequest& req, int user);
     LobbyReply dayGift(const LobbyRequest& req, int user);
     LobbyReply applications(const LobbyRequest& req, int user);
+    LobbyReply matches(const LobbyRequest& req, int user);
+    LobbyReply enterMatch(const LobbyRequest& req, int user);
+    // Start of today in local time, as seconds since the epoch.
+    static int64_t dayStart();
 
     int giftDayOf(const UserRow& u) const;
     LobbyReply setPrefer(const LobbyRequest& req, int user);

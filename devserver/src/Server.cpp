@@ -1,6 +1,8 @@
 #include "Server.h"
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -8,12 +10,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <deque>
-#include <atomic>
 #include <future>
 #include <map>
 #include <set>
@@ -100,7 +99,9 @@ struct Server::Impl {
         void cashOut(int playerId, int seat, int64_t amount, bool release) override {
             bank.cashOut(playerId, seat, amount, release);
         }
-        void tip(int playerId, int seat, int64_t amount) override { bank.tip(playerId, seat, amount); }
+        void tip(int playerId, int seat, int64_t amount) override {
+            if (bank.tip(playerId, seat, amount)) impl.db.noteScore(playerId, -amount, "打赏荷官");
+        }
         void settleHand(const std::vector<SeatResult>& results, int64_t fromHouse) override {
             bank.settleHand(results, fromHouse);
         }
@@ -818,6 +819,8 @@ bool Server::start() {
     std::string host = impl_->config.host == "0.0.0.0" ? "127.0.0.1" : impl_->config.host;
     impl_->lobby.setGameBase("ws://" + host + ":" + std::to_string(impl_->port));
     impl_->lobby.seedAccounts();
+    // This process runs the tables now: one that ran them on this database before can move no more chips.
+    impl_->db.takeTableLease();
     if (int n = impl_->db.recoverEscrows()) {
         Log::line("database: " + std::to_string(n) + " seats left from an earlier run, their chips back to the accounts");
     }

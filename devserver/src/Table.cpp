@@ -13,7 +13,8 @@ namespace devserver {
 using namespace wire;
 
 Table::Table(TableSettings settings, TableHost& host)
-    : settings_(std::move(settings)), host_(host), rng_(settings_.seed) {
+    : settings_(std::move(settings)), host_(host), rng_(settings_.seed),
+      thinkRng_(settings_.seed ^ 0x9E3779B97F4A7C15ull) {
     if (settings_.maxBuyIn <= 0) settings_.maxBuyIn = settings_.bigBlind * 100;
     deck_.resize(52);
 }

@@ -24,7 +24,7 @@ struct TableSettings {
     int64_t minScore = 0;  // chips an account needs to sit down
     int64_t maxBuyIn = 0;  // largest stack taken to the table; 0: a hundred big blinds
     double turnSeconds = 40;
-    double botDelay = 1.0;
+    double botDelay = 1.0;  // a bot's typical thinking time; each turn takes 2/3 to 2.5 times as long
     double handPause = 3.0;    // before a hand starts
     double holePause = 0.0;    // after the hole cards, before the first turn
     double dealPause = 1.0;    // after public cards, before betting goes on
@@ -211,10 +211,14 @@ class Table {
     uint64_t addTimer(double seconds, std::function<void()> fn);
     void scheduleStep(double seconds, std::function<void()> fn);
     void cancelTurnTimers();
+    // How long the bot in the seat thinks over its turn: longer for a call that is a big part of its
+    // stack and on later streets, with some chance in it.
+    double botThinkTime(const Seat& s);
 
     TableSettings settings_;
     TableHost& host_;
     std::mt19937_64 rng_;
+    std::mt19937_64 thinkRng_;  // apart from rng_, so that think times leave the seeded shuffles alone
     std::vector<RoomPlayer> players_;
     std::array<Seat, kSeats> seats_;
     bool stopped_ = false;

@@ -15,8 +15,8 @@ void TableBank::cashOut(int playerId, int seat, int64_t amount, bool release) {
     db_.moveFromEscrow(playerId, key_, seat, amount, release);
 }
 
-void TableBank::tip(int playerId, int seat, int64_t amount) {
-    db_.takeFromEscrow(playerId, key_, seat, amount);
+bool TableBank::tip(int playerId, int seat, int64_t amount) {
+    return db_.takeFromEscrow(playerId, key_, seat, amount);
 }
 
 void TableBank::settleHand(const std::vector<SeatResult>& results, int64_t fromHouse) {

@@ -24,7 +24,8 @@ class TableBank {
     int64_t accountChips(int playerId);
     bool buyIn(int playerId, int seat, int64_t amount);
     void cashOut(int playerId, int seat, int64_t amount, bool release);
-    void tip(int playerId, int seat, int64_t amount);
+    // False when the escrow refused it.
+    bool tip(int playerId, int seat, int64_t amount);
     void settleHand(const std::vector<SeatResult>& results, int64_t fromHouse);
 
   private:

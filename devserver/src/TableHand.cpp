@@ -264,11 +264,19 @@ void Table::promptTurn() {
         onTurnTimeout(hand, seat);
     });
     if (s.bot) {
-        botTimer_ = addTimer(settings_.botDelay, [this, hand, seat]() {
+        botTimer_ = addTimer(botThinkTime(s), [this, hand, seat]() {
             botTimer_ = 0;
             botAct(hand, seat);
         });
     }
+}
+
+double Table::botThinkTime(const Seat& s) {
+    int64_t toCall = std::max<int64_t>(0, currentBet_ - s.roundBet);
+    double weight = s.stack > 0 ? std::min(1.0, static_cast<double>(toCall) / static_cast<double>(s.stack)) : 1.0;
+    double chance = std::uniform_real_distribution<double>(0.0, 0.6)(thinkRng_);
+    double factor = 2.0 / 3.0 + chance + 1.0 * weight + 0.1 * street_;
+    return settings_.botDelay * std::min(2.5, factor);
 }
 
 void Table::onTurnTimeout(uint64_t handNo, int seat) {

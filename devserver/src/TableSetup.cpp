@@ -6,7 +6,14 @@
 namespace devserver {
 namespace {
 
-const char* kBotNames[] = {"小明", "阿强", "老王", "小美", "大卫", "莉莉", "阿飞", "小雪"};
+// Names with the gender they go with (1 a woman): the portrait follows the gender.
+struct BotName {
+    const char* name;
+    int gender;
+};
+const BotName kBotNames[] = {{"小明", 0}, {"小美", 1}, {"阿强", 0}, {"莉莉", 1},
+                             {"老王", 0}, {"小雪", 1}, {"大卫", 0}, {"阿飞", 0}};
+constexpr int kBotNameCount = sizeof kBotNames / sizeof kBotNames[0];
 
 }  // namespace
 
@@ -39,16 +46,19 @@ PlayerProfile TableSetup::bot(int id, const std::string& webBase) {
     PlayerProfile p;
     p.id = id;
     p.name = "bot" + std::to_string(id);
-    p.nickname = std::string(kBotNames[(id - 1) % 8]) + "(机器人)";
-    p.gender = id % 2;
+    const BotName& who = kBotNames[(id - 1) % kBotNameCount];
+    p.nickname = std::string(who.name) + "(机器人)";
+    p.gender = who.gender;
     p.bot = true;
-    // Bots show every portrait form the client reads.
+    // Bots show every portrait form the client reads, each of the bot's gender (the last, "", leaves it
+    // to the client's picture for the gender).
+    const char* picture = p.gender ? "/static/avatar/bot2.png" : "/static/avatar/bot1.png";
     switch (id % 4) {
         case 0:
-            p.avatar = webBase + "/static/avatar/bot1.png";
+            p.avatar = webBase + picture;
             break;
         case 1:
-            p.avatar = "/static/avatar/bot2.png";
+            p.avatar = picture;
             break;
         case 2:
             p.avatar = p.gender ? "block_player_girl.png" : "block_player_boy.png";

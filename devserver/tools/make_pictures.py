@@ -138,6 +138,7 @@ if __name__ == "__main__":
     portrait("dev1", "#2e6fb7", "#f2c9a0", "#3b2414", "#f39c12")
     portrait("dev2", "#3c9a5f", "#eec39a", "#b5651d", "#8e44ad", long_hair=True)
     portrait("bot1", "#6c3483", "#b0bec5", "#546e7a", "#37474f", visor=True)
-    portrait("bot2", "#a93226", "#cfd8dc", "#37474f", "#1b2631", visor=True)
+    # The women among the bots wear bot2 (long hair), the men bot1.
+    portrait("bot2", "#a93226", "#cfd8dc", "#37474f", "#1b2631", long_hair=True, visor=True)
     icon_doudizhu()
     icon_majiang()

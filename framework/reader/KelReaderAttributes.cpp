@@ -314,16 +314,16 @@ void KelReader::parseNodeAttribute(engine::Ref* parent, engine::Node* node, cons
             if (is(name, "positionX")) {
                 findLayoutAttributes(element);
                 const float v = floatValue(attribute);
-                node->setPositionX(positionX([&] { return referenceSize(parent); },
-                                             {m_positionType, m_positionUnit}, v));
+                node->setPositionX(
+                    positionX([&] { return referenceSize(parent); }, {m_positionType, m_positionUnit}, v));
                 if (m_positionType || m_positionUnit)
                     notePlacement(parent, node, Placement::X, m_positionType, m_positionUnit, v,
                                   node->getPositionX());
             } else if (is(name, "positionY")) {
                 findLayoutAttributes(element);
                 const float v = floatValue(attribute);
-                node->setPositionY(positionY([&] { return referenceSize(parent); },
-                                             {m_positionType, m_positionUnit}, v));
+                node->setPositionY(
+                    positionY([&] { return referenceSize(parent); }, {m_positionType, m_positionUnit}, v));
                 if (m_positionType || m_positionUnit)
                     notePlacement(parent, node, Placement::Y, m_positionType, m_positionUnit, v,
                                   node->getPositionY());

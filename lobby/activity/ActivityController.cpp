@@ -5,6 +5,7 @@
 #include "engine/core/Director.h"
 #include "engine/event/NotificationCenter.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ListView.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
@@ -81,8 +82,14 @@ void ActivityController::enterStage() {
         endActivity();
         return std::string();
     });
-    // Not through m_functions: it is never removed.
+    // Not through m_functions: they are never removed. The wheel completes its activity itself, when it is
+    // spun (TurntableController); "zhuanpan_callback" being there tells executeActivity not to complete it
+    // at once, before the spin.
     fn::FunctionFactory::getInstance()->addFunction("zhuanpan", &ActivityController::showTurntable);
+    fn::FunctionFactory::getInstance()->addFunction("zhuanpan_callback", [](std::string text) {
+        engine::log("zhuanpan_callback %s", text.c_str());
+        return std::string();
+    });
     m_currentActivity = nullptr;
 }
 
@@ -126,6 +133,12 @@ void ActivityController::loadActivityResult(std::vector<Activity*>& activities) 
         ItemList::setText(item, "detail", activity->description);
         ItemList::onVisit(item, "visit", activity,
                           [this](void* a) { onActivityClicked(static_cast<Activity*>(a)); });
+        // Done today: the row says so and takes no touch (the server would reward nothing more).
+        if (activity->done)
+            if (auto* visit = kItemNodes.get<engine::ui::Button>(item.reader, "visit", NodeKind::Button)) {
+                visit->setTitleText("已完成");
+                visit->setEnabled(false);
+            }
         m_listView->pushBackCustomItem(item.root);
         height = float(int(height + item.root->getContentSize().height));
     }
@@ -153,8 +166,10 @@ void ActivityController::onActivityClicked(Activity* activity) {
             }
             if (doc.IsObject()) {
                 auto it = doc.FindMember("score");
-                if (it != doc.MemberEnd() && it->value.IsInt())
+                if (it != doc.MemberEnd() && it->value.IsInt() && it->value.GetInt() != 0) {
                     KelManager::getInstance()->getUser()->score += it->value.GetInt();
+                    engine::NotificationCenter::getInstance()->postNotification("refreshData");
+                }
             }
             executeActivity(JsonUtil::getString(&doc, "action"), JsonUtil::getString(&doc, "actionArg"));
         },
@@ -187,6 +202,8 @@ void ActivityController::onActivityCallback() {
                         score = int64_t(int32_t(uint32_t(uint64_t(it->value.GetInt64()) & 0xffffffffu)));
                 }
                 KelManager::getInstance()->getUser()->score = score;
+                // The chips behind the screen show the reward at once.
+                engine::NotificationCenter::getInstance()->postNotification("refreshData");
                 const std::string message = JsonUtil::getString(&doc, "message");
                 if (doc.IsObject()) {
                     auto reload = doc.FindMember("reload");

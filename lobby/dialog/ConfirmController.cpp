@@ -1,5 +1,7 @@
 #include "lobby/dialog/ConfirmController.h"
 
+#include "engine/ui/Button.h"
+
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Widget.h"
@@ -16,10 +18,19 @@ const KelNodeNeeds kNodes("ConfirmController", "",
 }  // namespace
 
 void ConfirmController::confirm(engine::Node* parent, const std::string& text, DialogCallback callback) {
+    confirm(parent, text, std::string(), std::move(callback));
+}
+
+void ConfirmController::confirm(engine::Node* parent, const std::string& text, const std::string& okTitle,
+                                DialogCallback callback) {
     engine::Node* root = addTextDialog(parent, "layout/confirm.kel", text);
     if (!root) return;
-    if (auto* c = dynamic_cast<ConfirmController*>(root->getComponent("ConfirmController")))
-        c->m_okCallback = std::move(callback);
+    auto* c = dynamic_cast<ConfirmController*>(root->getComponent("ConfirmController"));
+    if (!c) return;
+    c->m_okCallback = std::move(callback);
+    if (!okTitle.empty() && c->m_reader)
+        if (auto* ok = dynamic_cast<engine::ui::Button*>(kNodes.widget(c->m_reader, "ok")))
+            ok->setTitleText(okTitle);
 }
 
 void ConfirmController::enterStage() {

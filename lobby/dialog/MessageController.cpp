@@ -51,8 +51,16 @@ void MessageController::show(engine::Node* parent, const std::string& text, Dial
 }
 
 void MessageController::tip(engine::Node* parent, const std::string& text) {
+    tip(parent, text, 0);
+}
+
+void MessageController::tip(engine::Node* parent, const std::string& text, float raise) {
     engine::log("show tip %s", text.c_str());
-    addTextDialog(parent, "layout/tip.kel", text);
+    engine::Node* root = addTextDialog(parent, "layout/tip.kel", text);
+    if (!root || raise == 0) return;
+    for (engine::Node* child : root->getChildren())
+        if (child->getName() == "tipPanel" || child->getName() == "msg")
+            child->setPositionY(child->getPositionY() + raise);
 }
 
 void MessageController::enterStage() {

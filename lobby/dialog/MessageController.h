@@ -23,6 +23,8 @@ class MessageController : public KelController {
     static void show(engine::Node* parent, const std::string& text, DialogCallback callback);
     static void show(engine::Node* parent, const std::string& text) { show(parent, text, nullptr); }
     static void tip(engine::Node* parent, const std::string& text);
+    // The same tip `raise` points higher, for dialogs whose buttons sit where a tip shows.
+    static void tip(engine::Node* parent, const std::string& text, float raise);
 
     void enterStage() override;
     void leaveStage() override;

@@ -6,10 +6,10 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/TransitionScene.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Analytics.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionScene.h"
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
 #include "framework/StringUtil.h"
@@ -139,8 +139,8 @@ void LoadingController::followFrame(const engine::Size& frame) {
     view->setFrameSize(frame);
     refit();
     const engine::Size now = director->getWinSize();
-    engine::log("LoadingController: frame %.0fx%.0f, design size %.0fx%.0f", frame.width, frame.height, now.width,
-                now.height);
+    engine::log("LoadingController: frame %.0fx%.0f, design size %.0fx%.0f", frame.width, frame.height,
+                now.width, now.height);
     if (now == before) return;
     engine::Scene* running = director->getRunningScene();
     KelReader::relayoutTree(running, before);

@@ -69,6 +69,8 @@ void LoginAccountController::loginAccount() {
                 LoginRequests::enterLobby(doc);
             } else {
                 setWaiting(false);
+                // The refused password goes: what the player types next is a new try, not an addition.
+                if (auto* field = passwordField.get()) field->setString("");
                 MessageController::show(getOwner(), LoginRequests::loginFailureText(status));
             }
         },

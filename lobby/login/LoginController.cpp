@@ -2,6 +2,7 @@
 
 #include "data/KelManager.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/ui/Widget.h"
 #include "framework/JsonUtil.h"
 #include "framework/KelDirector.h"
@@ -26,7 +27,8 @@ const KelNodeNeeds kNodes("LoginController", "",
                            {"guestBtn", NodeKind::Widget},
                            {"weixinBtn", NodeKind::Widget},
                            {"phoneBtn", NodeKind::Widget},
-                           {"nameBtn", NodeKind::Widget}});
+                           {"nameBtn", NodeKind::Widget},
+                           {"forgetGuestBtn", NodeKind::Widget, true}});
 
 engine::ui::Widget* widget(KelReader* reader, const char* name) {
     return kNodes.widget(reader, name);
@@ -69,6 +71,23 @@ void LoginController::enterStage() {
             KelDirector::getInstance()->addNode(getOwner(), "layout/login_account.kel", nullptr);
         });
     }
+    if (auto* forget = widget(m_reader, "forgetGuestBtn")) {
+        forget->setVisible(LoginCredentials::hasGuest());
+        forget->addClickEventListener([this](engine::Ref*) { askForgetGuest(); });
+    }
+}
+
+void LoginController::askForgetGuest() {
+    engine::Node* root = addTextDialog(getOwner(), "layout/confirm.kel", kForgetGuestQuestion);
+    auto* confirm = root ? dynamic_cast<ConfirmController*>(root->getComponent("ConfirmController")) : nullptr;
+    if (!confirm) return;
+    confirm->m_okCallback = [this](engine::Ref*) {
+        engine::Director::getInstance()->resume();
+        LoginCredentials::forgetGuest();
+        if (auto* forget = widget(m_reader, "forgetGuestBtn")) forget->setVisible(false);
+        MessageController::tip(getOwner(), "已忘记本机游客账号");
+    };
+    confirm->m_cancelCallback = [](engine::Ref*) { engine::Director::getInstance()->resume(); };
 }
 
 std::string LoginController::onWeixinCallback(const std::string& text) {

@@ -53,6 +53,12 @@ void LoginCredentials::rememberGuest(const std::string& name) {
     writePassword(kGuestPassword, name);
 }
 
+bool LoginCredentials::hasGuest() {
+    auto* settings = engine::UserDefault::getInstance();
+    return !settings->getStringForKey(kGuestUsername, "").empty() ||
+           !settings->getStringForKey(kLegacyUsername, "").empty();
+}
+
 void LoginCredentials::forgetGuest() {
     auto* settings = engine::UserDefault::getInstance();
     settings->setStringForKey(kGuestUsername, "");

@@ -29,7 +29,9 @@ class LoginCredentials {
     static void guestLogin(std::string& name, std::string& password);
     // After a successful guest login: the guest password is the guest name.
     static void rememberGuest(const std::string& name);
-    // At logout: the guest pair and the legacy pair are forgotten.
+    // Whether a guest (or a legacy guest) name is saved, so that the next guest login returns to it.
+    static bool hasGuest();
+    // On the player's confirmed choice (never at logout): the guest pair and the legacy pair are forgotten.
     static void forgetGuest();
 };
 

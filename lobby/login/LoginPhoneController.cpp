@@ -105,7 +105,8 @@ void LoginPhoneController::sendCode() {
         [this](int status, rapidjson::Document&) {
             if (status == 200) {
                 engine::UserDefault::getInstance()->setStringForKey(LoginCredentials::kPhoneUsername, mobile);
-                MessageController::tip(getOwner(), "验证码发送成功！");
+                // Above the dialog's panel: the usual place would cover "login" (确定).
+                MessageController::tip(getOwner(), "验证码发送成功！", kTipRaise);
                 sendCodeClock();
             } else {
                 MessageController::show(getOwner(), "验证码发送失败啦!");

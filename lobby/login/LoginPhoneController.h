@@ -17,6 +17,8 @@ class LoginPhoneController : public KelController, public engine::ui::TextFieldD
     KEL_DECLARE_CLASS(LoginPhoneController)
   public:
     static constexpr int kResendSeconds = 60;
+    // How much higher than usual the dialog's tips show (above its panel, clear of "login").
+    static constexpr float kTipRaise = 420.0f;
 
     void enterStage() override;
     void leaveStage() override;

@@ -1,5 +1,7 @@
 #include "lobby/main/BottomController.h"
 
+#include <vector>
+
 #include "data/KelManager.h"
 #include "engine/action/ActionAppearance.h"
 #include "engine/base/Log.h"
@@ -8,6 +10,7 @@
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Widget.h"
 #include "framework/KelDirector.h"
 #include "framework/KelNodeNeeds.h"
@@ -90,11 +93,24 @@ void BottomController::placeServiceButtons() {
     engine::Node* recommend = kNodes.node(m_reader, "recommendBtn");
     if (kNodes.propertyBoolean(m_reader, "hasWeChatService") && weChat)
         weChat->setVisible(settings->getBoolForKey("show_wechatservice", true));
-    if (kNodes.propertyBoolean(m_reader, "hasRecommendBtn") && recommend) {
+    if (kNodes.propertyBoolean(m_reader, "hasRecommendBtn") && recommend)
         recommend->setVisible(settings->getBoolForKey("show_recommend", true));
-        if (weChat && weChat->isVisible() && !recommend->isVisible())
-            weChat->setPosition(recommend->getPosition());
+    // The buttons present fill the bar's slots (the layout's places of the two, in order) from the first,
+    // so a hidden one leaves no gap: the WeChat button alone takes the first slot, the recommendation
+    // button alone too.
+    std::vector<engine::Node*> shown;
+    std::vector<engine::Vec2> slots;
+    for (engine::Node* button : {weChat, recommend}) {
+        if (!button) continue;
+        slots.push_back(button->getPosition());
+        if (button->isVisible()) shown.push_back(button);
     }
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->setPosition(slots[i]);
+    // Without the shop the chips button opens the activities, and says so.
+    if (!settings->getBoolForKey("show_charge", true))
+        if (auto* score = dynamic_cast<engine::ui::Button*>(kNodes.widget(m_reader, "scoreBtn")))
+            score->setTitleText("活动");
 }
 
 void BottomController::refreshData(engine::Ref*) {

@@ -7,6 +7,7 @@
 #include "engine/base/WeakPtr.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/event/NotificationCenter.h"
 #include "engine/io/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -38,6 +39,7 @@ const KelNodeNeeds kNodes("MainController", "",
                            {"rank2", NodeKind::Widget},
                            {"rank3", NodeKind::Widget},
                            {"rankNode", NodeKind::Node},
+                           {"rankEmpty", NodeKind::Node, true},
                            {"noticeNode", NodeKind::Node}});
 // The rows of the message list and of the ranking.
 const KelNodeNeeds kMessageRowNodes("MainController", "layout/msgitem.kel",
@@ -133,10 +135,24 @@ void MainController::onDataOK() {
     rankNode = kNodes.node(m_reader, "rankNode");
     noticeNode = kNodes.node(m_reader, "noticeNode");
 
+    rankEmpty = kNodes.node(m_reader, "rankEmpty");
+    if (rankEmpty) rankEmpty->setVisible(false);
     if (engine::UserDefault::getInstance()->getBoolForKey("show_rank", false)) {
         if (rankNode) rankNode->setVisible(true);
         if (noticeNode) noticeNode->setVisible(false);
         if (rank1) rank1->setEnabled(false);
+        rankType = "day";
+        rankScore = KelManager::getInstance()->getUser()->score;
+        // The rows follow the player's chips: a change (a hand, a gift, a purchase) asks the shown list again.
+        engine::NotificationCenter::getInstance()->addObserver(
+            this,
+            [this](engine::Ref*) {
+                int64_t now = KelManager::getInstance()->getUser()->score;
+                if (now == rankScore) return;
+                rankScore = now;
+                loadRank(rankType);
+            },
+            "refreshData");
         const std::pair<engine::ui::Widget*, const char*> tabs[] = {
             {rank1, "day"}, {rank2, "week"}, {rank3, "total"}};
         for (const auto& tab : tabs)
@@ -152,6 +168,16 @@ void MainController::onDataOK() {
         engine::Director::getInstance()->getScheduler()->unschedule(kScrollKey, this);
     }
 
+    // The day's gift comes first and at once, over the lobby's first frame, so that no tap meant for the
+    // lobby lands on it; the notices wait for the following visits.
+    giftShown = false;
+    KelManager* data = KelManager::getInstance();
+    if (data->giftDay >= 1) {
+        engine::UserDefault::getInstance()->setIntegerForKey("lastScore",
+                                                             static_cast<int32_t>(data->getUser()->score));
+        KelDirector::getInstance()->addNode(getOwner(), "layout/dailygift.kel", nullptr);
+        giftShown = true;
+    }
     getOwner()->runAction(
         engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this] {
                                      if (waitLayer) waitLayer->setVisible(false);
@@ -167,6 +193,7 @@ void MainController::onDataOK() {
 void MainController::selectRankTab(engine::ui::Widget* selected, const char* type) {
     for (engine::ui::Widget* tab : {rank1, rank2, rank3})
         if (tab) tab->setEnabled(tab != selected);
+    rankType = type;
     loadRank(type);
 }
 
@@ -214,6 +241,7 @@ void MainController::showNotices() {
 }
 
 void MainController::onStart() {
+    if (giftShown) return;
     auto* settings = engine::UserDefault::getInstance();
     if (const std::vector<Message*>* important = noticesOfType(2); important && !important->empty()) {
         std::string key = engine::stringFormat("notice1_%d_isviewed", important->front()->id);
@@ -312,10 +340,12 @@ void MainController::showRank(const std::vector<ScoreRank>& list) {
         }
     }
     setListHeight(rankList, height);
+    if (rankEmpty) rankEmpty->setVisible(list.empty());
 }
 
 void MainController::leaveStage() {
     KelController::leaveStage();
+    engine::NotificationCenter::getInstance()->removeAllObservers(this);
     engine::log("MainController onExit %p", static_cast<void*>(this));
     engine::Director::getInstance()->getScheduler()->unschedule(kScrollKey, this);
     auto* bridge = fn::FunctionFactory::getInstance();

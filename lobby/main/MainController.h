@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/Records.h"
@@ -50,7 +51,11 @@ class MainController : public KelController {
     int32_t scrollX = 0;
     engine::Label* noticeLabel = nullptr;
     engine::Node* waitLayer = nullptr;
+    engine::Node* rankEmpty = nullptr;  // "暂无排名" over an empty rank list
     bool dataShown = false;
+    bool giftShown = false;        // this visit opened with the day's gift; the notices wait
+    std::string rankType = "day";  // the tab shown
+    int64_t rankScore = 0;         // the player's chips when the shown rank list was asked for
     // A room invitation ("joinRoom") that came before the game data: the join needs the zones.
     std::string pendingRoom;
     LatestReply rankReplies;

@@ -27,6 +27,7 @@ const KelNodeNeeds kItemNodes("ChargeController", "layout/charge_item.kel",
 }  // namespace
 
 const char* const ChargeController::kCloseQuestion = "支付过程还没有完全结束,确认退出?";
+const std::string ChargeController::kBoughtTip = "购买成功！获得";
 
 void ChargeController::enterStage() {
     KelController::enterStage();
@@ -39,10 +40,22 @@ void ChargeController::enterStage() {
     if (engine::ui::Widget* close = kNodes.widget(m_reader, "close"))
         close->addClickEventListener([this](engine::Ref*) { onClose(); });
     loadCharge();
-    m_functions.add("iap_exit", [this](std::string) {
+    m_functions.add("iap_exit", [this](std::string text) {
+        std::vector<std::string> words = fn::Function::splitString(text, " ");
+        if (!words.empty() && words[0] == "paysuccess" && m_payingProduct) m_paidProduct = m_payingProduct;
         onPayFault();
         return std::string();
     });
+    // The application confirms a store payment and, once the server credited it, posts "refreshData": then
+    // the player learns what was bought.
+    engine::NotificationCenter::getInstance()->addObserver(
+        this,
+        [this](engine::Ref*) {
+            if (!m_paidProduct) return;
+            MessageController::tip(getOwner(), kBoughtTip + m_paidProduct->title);
+            m_paidProduct = nullptr;
+        },
+        "refreshData");
     m_functions.add("weixin_callback", [this](std::string text) {
         std::vector<std::string> words = fn::Function::splitString(text, " ");
         if (!words.empty() && words[0] == "weixinPaySuccess") KelManager::getInstance()->adTypes.clear();
@@ -74,6 +87,7 @@ void ChargeController::onClose() {
 
 void ChargeController::leaveStage() {
     KelController::leaveStage();
+    engine::NotificationCenter::getInstance()->removeAllObservers(this);
     m_functions.release();
     engine::NotificationCenter::getInstance()->postNotification("refreshData");
     KelDirector::getInstance()->cancelHttpRequest(this);

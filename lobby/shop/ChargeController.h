@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <vector>
 
 #include "lobby/shop/PayingScreen.h"
@@ -20,9 +22,13 @@ class ChargeController : public PayingScreen {
     virtual void onChargeClicked(Product* product);
 
     static const char* const kCloseQuestion;
+    // Followed by the product's title once a purchase was credited.
+    static const std::string kBoughtTip;
 
   private:
     void onClose();
+
+    Product* m_paidProduct = nullptr;  // paid at the store, its confirmation under way
 };
 
 }  // namespace kel

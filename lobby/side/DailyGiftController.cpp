@@ -20,18 +20,25 @@ namespace {
 const KelNodeNeeds kNodes("DailyGiftController", "",
                           {{"dayGoldNum1", NodeKind::Label},
                            {"dayChoose1", NodeKind::Sprite},
+                           {"dayTitle1", NodeKind::Label, true},
                            {"dayGoldNum2", NodeKind::Label},
                            {"dayChoose2", NodeKind::Sprite},
+                           {"dayTitle2", NodeKind::Label, true},
                            {"dayGoldNum3", NodeKind::Label},
                            {"dayChoose3", NodeKind::Sprite},
+                           {"dayTitle3", NodeKind::Label, true},
                            {"dayGoldNum4", NodeKind::Label},
                            {"dayChoose4", NodeKind::Sprite},
+                           {"dayTitle4", NodeKind::Label, true},
                            {"dayGoldNum5", NodeKind::Label},
                            {"dayChoose5", NodeKind::Sprite},
+                           {"dayTitle5", NodeKind::Label, true},
                            {"dayGoldNum6", NodeKind::Label},
                            {"dayChoose6", NodeKind::Sprite},
+                           {"dayTitle6", NodeKind::Label, true},
                            {"dayGoldNum7", NodeKind::Label},
                            {"dayChoose7", NodeKind::Sprite},
+                           {"dayTitle7", NodeKind::Label, true},
                            {"onGainClicked", NodeKind::Widget}});
 }  // namespace
 
@@ -57,10 +64,14 @@ void DailyGiftController::enterStage() {
         const std::string n = std::to_string(i);
         if (engine::Label* label = kNodes.label(m_reader, "dayGoldNum" + n))
             label->setString(std::to_string(getDayGoldNum(i)));
+        // Days before today were collected (a check mark); today's gift waits for "领取" (a glowing box).
         if (engine::Sprite* mark = kNodes.sprite(m_reader, "dayChoose" + n)) {
             mark->setVisible(m_giftDay >= i);
-            if (i == m_giftDay) mark->setSpriteFrame("icon_gift_getted1.png");
+            if (i < m_giftDay) mark->setSpriteFrame("icon_gift_getted1.png");
+            if (i == m_giftDay) mark->setSpriteFrame("icon_gift_today.png");
         }
+        if (engine::Label* title = kNodes.label(m_reader, "dayTitle" + n))
+            if (i == m_giftDay) title->setString("今日可领");
     }
     if (engine::ui::Widget* gain = kNodes.widget(m_reader, "onGainClicked"))
         gain->addClickEventListener([this](engine::Ref*) { onGain(); });

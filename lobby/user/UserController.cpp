@@ -289,7 +289,8 @@ void UserController::postUserRealName(const std::string& name) {
 }
 
 void UserController::postLogout() {
-    LoginCredentials::forgetGuest();
+    // The guest stays saved: the next guest login returns to the same account and what it bought. Forgetting
+    // it is a separate, confirmed choice on the login screen.
     engine::Director::getInstance()->resume();
     kel::postLogout();
 }

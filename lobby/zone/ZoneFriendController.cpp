@@ -21,12 +21,14 @@ namespace {
 const KelNodeNeeds kNodes("ZoneFriendController", "",
                           {{"listView", NodeKind::ListView},
                            {"create", NodeKind::Widget},
+                           {"emptyHint", NodeKind::Node, true},
                            {"weixin_gamename", NodeKind::Property},
                            {"weixin_gameurl", NodeKind::Property}});
 // The rows of the room list.
 const KelNodeNeeds kRowNodes("ZoneFriendController", "layout/zonefriend_item.kel",
                              {{"title", NodeKind::Label},
                               {"detail", NodeKind::Label},
+                              {"zone", NodeKind::Label, true},
                               {"invite", NodeKind::Widget},
                               {"join", NodeKind::Widget}});
 }  // namespace
@@ -100,6 +102,13 @@ void ZoneFriendController::loadZoneFriendResult(rapidjson::Document& document) {
                 title->setString("房间编号:" + std::to_string(room->id));
             if (engine::Label* detail = kRowNodes.label(reader, "detail"))
                 detail->setString("房间人数:" + std::to_string(room->members));
+            // Which zone, and so which blinds, the room plays.
+            if (engine::Label* where = kRowNodes.label(reader, "zone")) {
+                const Zone* z = KelManager::getInstance()->getZone(room->zoneId);
+                where->setString(z ? engine::stringFormat("%s 盲注%d/%d", z->name.c_str(), z->betScore,
+                                                          z->betScore * 2)
+                                   : std::string());
+            }
             if (engine::ui::Widget* invite = kRowNodes.widget(reader, "invite")) {
                 invite->setVisible(weixinInstalled);
                 invite->setUserData(room);
@@ -119,6 +128,7 @@ void ZoneFriendController::loadZoneFriendResult(rapidjson::Document& document) {
         }
     }
     setListHeight(listView, height);
+    if (engine::Node* hint = kNodes.node(m_reader, "emptyHint")) hint->setVisible(listView->getItems().empty());
 }
 
 void ZoneFriendController::postCreateRoom() {
@@ -141,8 +151,8 @@ void ZoneFriendController::postCreateRoom() {
 
 void ZoneFriendController::onInviteClicked(const FriendRoom& room) {
     std::string name = kNodes.property(m_reader, "weixin_gamename");
-    std::string url =
-        inviteAddress(kNodes.property(m_reader, "weixin_gameurl"), KelDirector::getInstance()->getHttpBaseUrl());
+    std::string url = inviteAddress(kNodes.property(m_reader, "weixin_gameurl"),
+                                    KelDirector::getInstance()->getHttpBaseUrl());
     std::string text = engine::stringFormat("sendSession url %s %s?action=joinRoom&actionArg=%s",
                                             name.c_str(), url.c_str(), std::to_string(room.id).c_str());
     engine::log("onInviteClicked text == %s", text.c_str());

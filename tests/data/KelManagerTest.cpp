@@ -134,6 +134,12 @@ TEST_F(DataTest, AUserOfAnotherIdForgetsWhatWasReadForTheOneBefore) {
     // A setting only the first account's server preferences had is gone; the new ones apply.
     EXPECT_FALSE(ud->getBoolForKey("show_rank", true));
     EXPECT_FALSE(ud->hasKey("vip_theme"));
+
+    // After a restart (nothing in memory) a third account does not keep the second one's switches either.
+    KelManager::purgeDataManager();
+    m = KelManager::getInstance();
+    m->readUser(parse(R"({"id":3})"));
+    EXPECT_FALSE(ud->hasKey("show_rank"));
 }
 
 TEST_F(DataTest, RankRows) {

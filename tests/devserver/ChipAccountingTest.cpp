@@ -325,3 +325,24 @@ TEST(ChipAccounting, TheUserObjectCountsTheChipsAtTheSeat) {
     // The hand in play when he asks may have begun: its blinds are still his, at the seat.
     EXPECT_EQ(c.get("/rest/UserService/user").json()["score"].GetInt64(), start + sum);
 }
+
+// Two processes on one database file: the one that took the tables' lease last runs them, and the one it
+// replaced can no longer move a chip, not even of seats it still thinks it has.
+TEST(ChipAccounting, AProcessThatLostTheTablesLeaseMovesNoChip) {
+    devserver::Log::setQuiet(true);
+    std::string path = devtest::freshDbPath("lease_test.db");
+    Database first, second;
+    ASSERT_TRUE(first.open(path));
+    ASSERT_TRUE(second.open(path));
+    int id = first.createUser(10, "p", "", "玩家", 1000);
+    EXPECT_EQ(first.takeTableLease(), 1);
+    ASSERT_TRUE(first.moveToEscrow(id, "1/1", 0, 600));
+    EXPECT_EQ(second.takeTableLease(), 2);
+    EXPECT_EQ(second.recoverEscrows(), 1) << "the new holder gives the old one's seats back";
+    EXPECT_FALSE(first.moveFromEscrow(id, "1/1", 0, 600, true));
+    EXPECT_FALSE(first.moveToEscrow(id, "1/2", 0, 100));
+    EXPECT_FALSE(first.settleHand("1/1", "新手场", {{0, id, 600, 0, false}}));
+    EXPECT_EQ(second.user(id)->score, 1000);
+    EXPECT_EQ(second.totalEscrow(), 0);
+    EXPECT_TRUE(second.moveToEscrow(id, "1/1", 0, 600));
+}

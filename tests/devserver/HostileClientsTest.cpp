@@ -293,8 +293,10 @@ TEST_F(Hostile, AClientThatNeverReadsIsDisconnected) {
     ASSERT_TRUE(ws.connect(port, tablePath("1", u["token"].GetString())));
     // Player details, asked for again and again, never read: the replies fill the socket, then the queue.
     const std::string ask = R"({"7":10,"2":)" + std::to_string(id) + "}";
-    for (int i = 0; i < 200000 && !log.has("over the limit"); ++i)
-        ws.send(ask);
+    // Bounded by time, not by count: a slow (sanitised) server drains fewer requests per second.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!log.has("over the limit") && std::chrono::steady_clock::now() < giveUp)
+        for (int i = 0; i < 1000; ++i) ws.send(ask);
     EXPECT_TRUE(log.waitFor("user " + std::to_string(id) + " disconnected: ", 10.0));
     EXPECT_TRUE(log.waitFor("over the limit", 1.0));
     EXPECT_TRUE(log.waitFor("leave player " + std::to_string(id), 5.0)) << "he left the table";

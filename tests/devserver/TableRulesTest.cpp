@@ -670,6 +670,49 @@ TEST_F(TableFixture, ChipsAreConservedOverManyHandsWithPlayersComingAndGoing) {
         << "every hand has exactly one \"over\"";
 }
 
+// Bots do not answer like clockwork: with a typical 1.2 s their turns take 0.8 to 3 s, and not all alike.
+TEST_F(TableFixture, BotsThinkForVaryingTimes) {
+    settings.botDelay = 1.2;
+    settings.turnSeconds = 30;
+    open(10, 1000, {100000});
+    for (int id : {501, 502}) {
+        PlayerProfile b;
+        b.id = id;
+        b.nickname = "bot";
+        table->addBot(b, id == 501 ? devserver::BotStyle::Aggressive : devserver::BotStyle::Caller);
+    }
+    send(1, R"({"7":12})");
+    std::vector<double> thinks;
+    double now = 0, promptedAt = -1;
+    int prompted = 0;
+    size_t seen = 0;
+    while (now < 600 && thinks.size() < 40) {
+        host.advance(0.05);
+        now += 0.05;
+        auto& frames = host.frames[1];
+        for (; seen < frames.size(); ++seen) {
+            auto d = parse(frames[seen]);
+            int type = typeOf(frames[seen]);
+            int who = d.HasMember("2") && d["2"].IsInt() ? d["2"].GetInt() : 0;
+            if (type == 1 && who == 1) {
+                send(1, d.HasMember("20") ? R"({"19":0,"7":2,"18":3})" : R"({"19":0,"7":2,"18":1})");
+            } else if (type == 1 && who > 500) {
+                prompted = who;
+                promptedAt = now;
+            } else if (type == 3 && who == prompted && promptedAt >= 0) {
+                thinks.push_back(now - promptedAt);
+                promptedAt = -1;
+            }
+        }
+    }
+    ASSERT_GE(thinks.size(), 20u);
+    double lo = *std::min_element(thinks.begin(), thinks.end());
+    double hi = *std::max_element(thinks.begin(), thinks.end());
+    EXPECT_GE(lo, 0.8 - 0.06);
+    EXPECT_LE(hi, 3.0 + 0.06);
+    EXPECT_GT(hi - lo, 0.3) << "think times vary";
+}
+
 // Both blinds stand up right after posting: nobody who put chips in is left to win them.
 TEST_F(TableFixture, APotWhoseContendersAllLeftGoesToTheLastPlayerStillIn) {
     for (bool dealerLeavesToo : {false, true}) {

@@ -112,7 +112,7 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(z1->name, "新手场");
     EXPECT_EQ(z1->betScore, 5);
     EXPECT_EQ(z1->minScore, 100);
-    EXPECT_EQ(z1->maxScore, 20000);
+    EXPECT_EQ(z1->maxScore, 150000);
     EXPECT_EQ(z1->maxLoseScore, 2000);
     EXPECT_EQ(z1->maxLoseDesc, "2千");
     EXPECT_EQ(z1->address, wsBase + "/GameTolvSocketBean/1");
@@ -154,17 +154,13 @@ TEST_F(Lobby, GameDataFillsTheDataManagerAsServed) {
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(data->scoreRank.empty());
 
-    // The literal query path brings the rank list: the seeded accounts lead, the guest is in it.
+    // The literal query path brings the rank list the lobby opens with, the day's: nobody has won a hand
+    // today, so it is empty (the seeded accounts' 200000 are the all-time list's).
     data->lastDataDay.reset();
+    data->scoreRank.push_back(kel::ScoreRank());
     data->onGameData("/rest/GameService/data?scoreRank=1", this, [&] { ++calls; });
     ASSERT_TRUE(test::pumpUntil([&] { return calls == 3; }));
-    ASSERT_GE(data->scoreRank.size(), 4u);
-    EXPECT_EQ(data->scoreRank[0].text0, "1");
-    EXPECT_EQ(data->scoreRank[0].score, 200000);
-    auto guest = std::find_if(data->scoreRank.begin(), data->scoreRank.end(),
-                              [&](const kel::ScoreRank& r) { return r.name == data->getUser()->realName; });
-    ASSERT_NE(guest, data->scoreRank.end());
-    EXPECT_EQ(guest->score, 20000);
+    EXPECT_TRUE(data->scoreRank.empty());
 }
 
 TEST_F(Lobby, ProductsActivitiesAndZoneAddress) {

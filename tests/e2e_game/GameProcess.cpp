@@ -255,8 +255,10 @@ int GameClient::quit() {
 std::vector<std::string> loginAndSit() {
     return {"wait-visible guestBtn 30",
             "tap guestBtn",
-            "wait-visible noticeClose 30",
-            "tap noticeClose",
+            // A new guest's first lobby opens with the day's gift: taking it closes it.
+            "wait-visible onGainClicked 30",
+            "tap onGainClicked",
+            "wait-hidden dailyGiftDialog 10",
             "wait-visible zoneType1 10",
             "tap zoneType1",
             "wait-visible cellBtn#1 30",

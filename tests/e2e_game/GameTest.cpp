@@ -126,8 +126,8 @@ TEST_F(GameE2E, ARestartAfterLoginGoesStraightToTheLobby) {
 }
 
 // The game is killed outright in the middle of a hand and started again: the server settled the hand
-// (the account matches its score history), the lobby shows what the server holds, and the settings
-// written before the kill are still there (the notice seen is not shown again).
+// (the account matches its score history), the lobby shows what the server holds, and what the first
+// visit settled stays settled (the gift taken is not offered again; the notice's turn comes).
 TEST_F(GameE2E, AGameKilledMidHandComesBackWithItsChipsAndSettings) {
     DevServer server(dir.path());
     ASSERT_TRUE(server.start()) << server.log();
@@ -168,11 +168,9 @@ TEST_F(GameE2E, AGameKilledMidHandComesBackWithItsChipsAndSettings) {
     EXPECT_EQ(shown, std::to_string(chips)) << again.log();
     EXPECT_EQ(again.log().find("replaceScene layout/login.kel"), std::string::npos)
         << "the saved login was lost";
-    // The notice was marked seen before the kill: this time the tip of the day comes instead.
-    EXPECT_EQ(
-        again.runAll({"wait-visible messageDialog 30", "expect msg text 筹码不足时会自动补充到最大携带。"}),
-        std::vector<std::string>{});
-    EXPECT_EQ(count(again.log(), "MainController tipNotices"), 1) << "the notice came back";
+    // The gift was taken before the kill: this time the important notice comes instead.
+    EXPECT_EQ(again.runAll({"wait-visible noticeClose 30"}), std::vector<std::string>{});
+    EXPECT_EQ(count(again.log(), "this day 1"), 0) << "the gift came back";
     EXPECT_TRUE(exitedWith(again.quit(), 0));
 }
 
@@ -182,8 +180,9 @@ TEST_F(GameE2E, TwoPlayersInAFriendRoomSeeEachOthersActionsAndChat) {
     DevServer server(dir.path());
     ASSERT_TRUE(server.start()) << server.log();
     const std::vector<std::string> toFriendRooms = {
-        "wait-visible guestBtn 30",  "tap guestBtn",  "wait-visible noticeClose 30", "tap noticeClose",
-        "wait-visible zoneType3 10", "tap zoneType3", "wait-visible cellBtn#1 30",   "tap cellBtn#1"};
+        "wait-visible guestBtn 30",   "tap guestBtn",  "wait-visible onGainClicked 30",
+        "tap onGainClicked",          "wait-hidden dailyGiftDialog 10",
+        "wait-visible zoneType3 10",  "tap zoneType3", "wait-visible cellBtn#1 30", "tap cellBtn#1"};
     const std::vector<std::string> joinAndSit = {"wait-visible join 30", "tap join", "wait-visible sit 30",
                                                  "tap sit",
                                                  "wait-log onPlayerSitDown player==\\d+ sit down 30"};
@@ -231,8 +230,8 @@ TEST_F(GameE2E, APaymentIsConfirmedAcrossARestartAndCreditedOnce) {
     {
         GameClient game(path("writable"), path("game1.log"));
         ASSERT_TRUE(game.start(server.url()));
-        EXPECT_EQ(game.runAll({"wait-visible guestBtn 30", "tap guestBtn", "wait-visible noticeClose 30",
-                               "tap noticeClose", "wait-hidden noticeDialog 10", "tap scoreBtn",
+        EXPECT_EQ(game.runAll({"wait-visible guestBtn 30", "tap guestBtn", "wait-visible onGainClicked 30",
+                               "tap onGainClicked", "wait-hidden dailyGiftDialog 10", "tap scoreBtn",
                                "wait-visible visit#1 30", "tap visit#1",
                                // The order is made; the store answers in a later frame.
                                "wait-log desktop platform: iap answers later 30"}),
@@ -258,9 +257,10 @@ TEST_F(GameE2E, APaymentIsConfirmedAcrossARestartAndCreditedOnce) {
     EXPECT_TRUE(inLog("pending receipts: confirming ")) << again.log() << server.log();
     EXPECT_TRUE(inLog("refreshData")) << again.log() << server.log();
     EXPECT_EQ(again.runAll({"wait-visible profileBtn 30", "step 1.5"}), std::vector<std::string>{});
-    EXPECT_EQ(again.run("say {scoreLabel.text}"), "30000");
+    // 20000 to start, the first day's gift of 500 and the 10000 bought.
+    EXPECT_EQ(again.run("say {scoreLabel.text}"), "30500");
     const std::string db = server.dbPath();
-    EXPECT_EQ(queryInt(db, "SELECT score FROM users WHERE type = 10"), 30000);
+    EXPECT_EQ(queryInt(db, "SELECT score FROM users WHERE type = 10"), 30500);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM orders WHERE paid = 1"), 1);
     EXPECT_EQ(count(server.log(), " credited 10000 "), 1) << server.log();
     EXPECT_TRUE(exitedWith(again.quit(), 0));

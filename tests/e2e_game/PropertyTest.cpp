@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -155,7 +156,11 @@ struct ServerTruth {
                     for (const auto& pot : f["37"].GetArray())
                         if (pot.IsArray())
                             for (const auto& e : pot.GetArray())
-                                if (players.count(num(e, "2")) && e.HasMember("10"))
+                                // Entries of players out of the hand (folded, stood up, sat down late) are
+                                // not shown at the results: their stacks stay as the last frame about them
+                                // said.
+                                if (players.count(num(e, "2")) && e.HasMember("10") &&
+                                    players[num(e, "2")].dealt && !players[num(e, "2")].folded)
                                     players[num(e, "2")].stack = num(e, "10");
                 break;
             case 16:  // end
@@ -346,9 +351,14 @@ TEST(GameProperty, ThreeClientsAndBotsKeepTheTableRightForTwentyHands) {
     EXPECT_TRUE(played) << countMatches(server.log(), over) << " hands";
     for (int i = 0; i < clients; ++i) {
         EXPECT_EQ(trouble[size_t(i)], "") << i;
-        // Taps that came a moment late fail and set the exit status; the game must end all the same.
+        // Taps that came a moment late fail and set the exit status; the game must end all the same, and
+        // in a sanitizer build without a report.
         EXPECT_NE(games[size_t(i)]->quit(), -1) << i;
+        const std::string errors = readFile(dir.path() + "/client" + std::to_string(i) + ".log.stderr");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors.substr(0, 4000);
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors.substr(0, 4000);
     }
+    EXPECT_EQ(server.log().find("Sanitizer"), std::string::npos);
     int standups = 0;
     for (const std::string& record : records) {
         CheckCounts counts = checkSession(record);
@@ -364,5 +374,17 @@ TEST(GameProperty, ThreeClientsAndBotsKeepTheTableRightForTwentyHands) {
     }
     if (hands >= 10) {
         EXPECT_GT(standups, 0) << "nobody stood up";
+    }
+    // A failure keeps the sessions and logs to look at (the temporary folder goes with the test).
+    if (::testing::Test::HasFailure()) {
+        const std::string kept = std::string(KEL_TEST_BINARY_DIR) + "/e2e-game-property";
+        std::error_code error;
+        std::filesystem::remove_all(kept, error);
+        std::filesystem::create_directories(kept, error);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path(), error))
+            if (entry.is_regular_file())
+                std::filesystem::copy_file(entry.path(), kept + "/" + entry.path().filename().string(),
+                                           error);
+        std::cout << "sessions and logs kept in " << kept << "\n";
     }
 }

@@ -39,15 +39,18 @@ TEST_F(Dialogs, AccountLoginChecksItsFieldsAndNamesEachFailure) {
     EXPECT_EQ(loginMessage(), "用户名称不可空!");
     type("username", "dev1");
     EXPECT_EQ(loginMessage(), "密码不可空!");
-    type("password", "wrong");
     struct Case {
         int status;
         const char* text;
     } cases[] = {{422, "密码无效"}, {431, "用户不存在"}, {433, "验证码不对"}, {500, "登入失败啦!"}};
     for (const Case& c : cases) {
+        type("password", "wrong");
         peer.route("POST", "/rest/UserService/login", {c.status, "{}"});
         EXPECT_EQ(loginMessage(), c.text) << c.status;
         EXPECT_FALSE(visible("waiting"));
+        // The refused password is gone, so the next one typed is not added to it; the name stays.
+        EXPECT_EQ(fieldText("password"), "") << c.status;
+        EXPECT_EQ(fieldText("username"), "dev1");
     }
     EXPECT_EQ(peer.requests("/rest/UserService/login").size(), 4u);
     EXPECT_FALSE(settings()->hasKey("login_account_username"));
@@ -103,6 +106,18 @@ TEST_F(Dialogs, TheResendCountdownRunsSixtySecondsThenTheButtonReturns) {
     tap("send");
     ASSERT_TRUE(test::pumpUntil([&] { return visible("clockBg"); }));
     EXPECT_EQ(labelText(find("tipRoot"), "msg"), "验证码发送成功！");
+    // The tip stands clear of the dialog's "login" (确定).
+    auto worldBox = [](engine::Node* n) {
+        engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
+        engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(n->getContentSize().width, n->getContentSize().height));
+        return std::make_pair(a, b);
+    };
+    auto tipBox = worldBox(find(find("tipRoot"), "tipPanel"));
+    auto loginBox = worldBox(find(find("loginPhoneDialog"), "login"));
+    EXPECT_TRUE(tipBox.first.y > loginBox.second.y || tipBox.second.y < loginBox.first.y)
+        << "tip " << tipBox.first.y << ".." << tipBox.second.y << ", login " << loginBox.first.y << ".."
+        << loginBox.second.y;
+    EXPECT_LE(tipBox.second.y, 768.0f) << "on the screen";
     EXPECT_FALSE(visible("send"));
     EXPECT_EQ(settings()->getStringForKey("login_phone_username"), "13800000001");
     EXPECT_EQ(peer.requests("/rest/UserService/send_vsms").at(0).form.at("mobile"), "13800000001");

@@ -67,11 +67,33 @@ TEST_F(Login, AnOlderInstallsSettingsLogInAndThePasswordLeavesTheSettings) {
     EXPECT_FALSE(settings()->hasKey("login_guest_password"));
     EXPECT_EQ(secrets->values.at("login_guest_password"), "legacy-pw");
 
-    // Logout forgets both pairs wherever they are.
+    // Forgetting the guest forgets both pairs wherever they are.
     kel::LoginCredentials::forgetGuest();
     EXPECT_EQ(settings()->getStringForKey("login_guest_username", "x"), "");
     EXPECT_EQ(settings()->getStringForKey("username", "x"), "");
     EXPECT_TRUE(secrets->values.empty());
+}
+
+// The saved guest is forgotten only on the player's confirmed choice; cancelling keeps it.
+TEST_F(Login, ForgettingTheSavedGuestAsksFirst) {
+    showLogin();
+    EXPECT_FALSE(visible("forgetGuestBtn")) << "nothing saved, nothing to forget";
+    kel::LoginCredentials::rememberGuest("guest123");
+    showLogin();
+    ASSERT_TRUE(visible("forgetGuestBtn"));
+    tap("forgetGuestBtn");
+    EXPECT_EQ(labelText(running(), "msg"), kel::LoginController::kForgetGuestQuestion);
+    tap("cancel");
+    EXPECT_EQ(settings()->getStringForKey("login_guest_username"), "guest123");
+    EXPECT_EQ(secrets->values.at("login_guest_password"), "guest123");
+    tap("forgetGuestBtn");
+    tap("ok");
+    EXPECT_EQ(settings()->getStringForKey("login_guest_username", "x"), "");
+    EXPECT_EQ(secrets->values.count("login_guest_password"), 0u);
+    EXPECT_FALSE(visible("forgetGuestBtn"));
+    tap("guestBtn");
+    ASSERT_TRUE(test::pumpUntil([&] { return guestLogins().size() == 1; }));
+    EXPECT_EQ(guestLogins()[0].form.at("username"), "") << "a new guest";
 }
 
 TEST_F(Login, AFailedGuestLoginSaysSoAndLetsThePlayerTryAgain) {
@@ -114,7 +136,8 @@ TEST_F(Login, ASavedGuestTheServerRefusesIsOfferedANewGuest) {
         peer.clearRequests();
         settings()->setStringForKey("login_guest_username", "gone-guest");
         peer.route("POST", "/rest/UserService/login_guest", [refusal](const test::RecordedRequest& r) {
-            return r.form.at("username").empty() ? test::Reply(200, logintest::kUser) : test::Reply(refusal, "");
+            return r.form.at("username").empty() ? test::Reply(200, logintest::kUser)
+                                                 : test::Reply(refusal, "");
         });
         showLogin();
         tap("guestBtn");

@@ -54,28 +54,22 @@ class AccountSwitchTest : public LobbyFixture {
     void SetUp() override {
         LobbyFixture::SetUp();
         auto of = [this]() -> const Account& { return account == 0 ? kA : kB; };
-        peer.route("GET", "/rest/UserService/user", [of](const test::RecordedRequest&) {
-            return test::Reply(200, of().user);
-        });
-        peer.route("GET", "/rest/GameService/data", [of](const test::RecordedRequest&) {
-            return test::Reply(200, of().data);
-        });
-        peer.route("GET", "/rest/GameService/dailydata", [of](const test::RecordedRequest&) {
-            return test::Reply(200, of().daily);
-        });
+        peer.route("GET", "/rest/UserService/user",
+                   [of](const test::RecordedRequest&) { return test::Reply(200, of().user); });
+        peer.route("GET", "/rest/GameService/data",
+                   [of](const test::RecordedRequest&) { return test::Reply(200, of().data); });
+        peer.route("GET", "/rest/GameService/dailydata",
+                   [of](const test::RecordedRequest&) { return test::Reply(200, of().daily); });
         peer.route("GET", "/rest/GameService/score_rank", [of](const test::RecordedRequest& r) {
             return test::Reply(200, r.queryParams.at("type") == "week" ? of().weekRank : "[]");
         });
-        peer.route("GET", "/rest/UserService/binders", [of](const test::RecordedRequest&) {
-            return test::Reply(200, of().binders);
-        });
-        peer.route("GET", "/rest/GameService/scores", [of](const test::RecordedRequest&) {
-            return test::Reply(200, of().scores);
-        });
+        peer.route("GET", "/rest/UserService/binders",
+                   [of](const test::RecordedRequest&) { return test::Reply(200, of().binders); });
+        peer.route("GET", "/rest/GameService/scores",
+                   [of](const test::RecordedRequest&) { return test::Reply(200, of().scores); });
         peer.route("POST", "/rest/UserService/logout", {200, "{}"});
-        fn::FunctionFactory::getInstance()->addFunction("weixin", [](std::string arg) {
-            return std::string(arg == "checkInstalled" ? "true" : "");
-        });
+        fn::FunctionFactory::getInstance()->addFunction(
+            "weixin", [](std::string arg) { return std::string(arg == "checkInstalled" ? "true" : ""); });
     }
 
     // What every login screen does with a user reply: the data manager, then the main screen.

@@ -1,4 +1,5 @@
 #include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
 #include "tests/lobby_main/LobbyFixture.h"
 
 using namespace lobbytest;
@@ -48,11 +49,13 @@ TEST_F(BottomBarTest, FailedUserRequestLeavesTheBar) {
     EXPECT_FALSE(hasLog("refreshData"));
 }
 
-TEST_F(BottomBarTest, ServiceButtonTakesTheRecommendPlaceOnlyWhenThatIsHidden) {
+// The buttons shown fill the bar's places from the first: a hidden one leaves no gap.
+TEST_F(BottomBarTest, ServiceButtonsShownFillThePlacesFromTheFirst) {
+    const float first = 540, second = 680;  // the layout's places of 客服 and 推荐
     struct Case {
         bool wechat, recommend;
-        bool moved;
-    } cases[] = {{true, true, false}, {true, false, true}, {false, false, false}};
+        float weChatX, recommendX;
+    } cases[] = {{true, true, first, second}, {true, false, first, second}, {false, true, first, first}};
     for (const Case& c : cases) {
         UserDefault::getInstance()->setBoolForKey("show_wechatservice", c.wechat);
         UserDefault::getInstance()->setBoolForKey("show_recommend", c.recommend);
@@ -61,7 +64,8 @@ TEST_F(BottomBarTest, ServiceButtonTakesTheRecommendPlaceOnlyWhenThatIsHidden) {
         Node* recommend = find("recommendBtn");
         EXPECT_EQ(weChat->isVisible(), c.wechat);
         EXPECT_EQ(recommend->isVisible(), c.recommend);
-        EXPECT_EQ(weChat->getPosition().x == recommend->getPosition().x, c.moved) << c.wechat << c.recommend;
+        EXPECT_EQ(weChat->getPosition().x, c.weChatX) << c.wechat << c.recommend;
+        EXPECT_EQ(recommend->getPosition().x, c.recommendX) << c.wechat << c.recommend;
     }
 }
 
@@ -70,7 +74,10 @@ TEST_F(BottomBarTest, ChipsButtonOpensTheShopOrTheActivities) {
     tap("scoreBtn");
     ASSERT_NE(find("stub_charge"), nullptr);
     EXPECT_EQ(find("stub_charge")->getParent(), find("bottomBar")->getParent());
+    EXPECT_EQ(get<ui::Button>("scoreBtn")->getTitleText(), "充值");
     UserDefault::getInstance()->setBoolForKey("show_charge", false);
+    show("layout/zone.kel");
+    EXPECT_EQ(get<ui::Button>("scoreBtn")->getTitleText(), "活动") << "the button says where it leads";
     tap("scoreBtn");
     EXPECT_NE(find("stub_activity"), nullptr);
 }

@@ -71,7 +71,9 @@ TEST_F(DevServerTest, GuestWalksFromTheLobbyToTablesAndFriendRoomsAndLogsOut) {
 
     show("layout/main.kel");
     ASSERT_TRUE(test::pumpUntil([&] { return !find("waitLayer")->isVisible(); }));
-    EXPECT_FALSE(get<ui::ListView>("rankList")->getItems().empty());
+    // The day's rank: nobody won a hand today, and the panel says so.
+    EXPECT_TRUE(get<ui::ListView>("rankList")->getItems().empty());
+    EXPECT_TRUE(find("rankEmpty")->isVisible());
     // Whatever the day's one-time notice or gift was, close it.
     for (const char* dialog : {"noticeDialog", "messageDialog", "stub_dailygift"})
         if (Node* d = find(dialog)) d->removeFromParent();

@@ -7,7 +7,7 @@ using namespace lobbytest;
 namespace {
 
 const char* kZones = R"({"zones":[
-    {"id":9,"type":1,"mode":1,"address":"ws://friend/9"},
+    {"id":9,"name":"好友房","type":1,"mode":1,"betScore":10,"address":"ws://friend/9"},
     {"id":10,"type":2,"mode":1,"address":"ws://friend/10"}]})";
 const char* kRooms = R"([{"id":1024,"owner":5,"members":3,"zoneId":9,"zoneType":1},
                          {"id":1025,"owner":6,"members":1,"zoneId":9,"zoneType":1}])";
@@ -47,6 +47,8 @@ TEST_F(FriendRoomTest, RowsNameRoomAndMembersAndInviteNeedsWeChat) {
     EXPECT_EQ(peer.requests().at(0).queryParams.at("type"), "1");
     EXPECT_EQ(dynamic_cast<Label*>(find(row(0), "title"))->getString(), "房间编号:1024");
     EXPECT_EQ(dynamic_cast<Label*>(find(row(0), "detail"))->getString(), "房间人数:3");
+    EXPECT_EQ(dynamic_cast<Label*>(find(row(0), "zone"))->getString(), "好友房 盲注10/20");
+    EXPECT_FALSE(find(dialog, "emptyHint")->isVisible());
     EXPECT_FALSE(find(row(0), "invite")->isVisible());
     EXPECT_TRUE(find(row(0), "join")->isVisible());
     blank();
@@ -65,6 +67,18 @@ TEST_F(FriendRoomTest, RowsNameRoomAndMembersAndInviteNeedsWeChat) {
     EXPECT_EQ(tips(), (std::vector<std::string>{"恭喜！成功发出邀请", "抱歉！邀请失败"}));
 }
 
+TEST_F(FriendRoomTest, AnEmptyListSaysHowToBegin) {
+    peer.route("GET", "/rest/GameService/rooms", {200, "[]"});
+    Node* root = kel::KelDirector::getInstance()->addNode(running(), "layout/zonefriend.kel",
+                                                          kel::KelManager::getInstance()->getZone(9));
+    dialog = root;
+    ASSERT_TRUE(settle(1));
+    frames(1);
+    EXPECT_TRUE(list()->getItems().empty());
+    EXPECT_TRUE(find(dialog, "emptyHint")->isVisible());
+    shot("zone_friend_empty");
+}
+
 TEST(InviteAddress, ThePathOfTheLayoutsLinkOnTheLobbyInUse) {
     using kel::ZoneFriendController;
     const struct {
@@ -80,7 +94,8 @@ TEST(InviteAddress, ThePathOfTheLayoutsLinkOnTheLobbyInUse) {
         {"http://127.0.0.1:8080/invite", "", "http://127.0.0.1:8080/invite"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ZoneFriendController::inviteAddress(c.layout, c.base), c.address) << c.layout << " " << c.base;
+        EXPECT_EQ(ZoneFriendController::inviteAddress(c.layout, c.base), c.address)
+            << c.layout << " " << c.base;
 }
 
 TEST_F(FriendRoomTest, CreateTwiceQuicklySendsOneRequestThenRefreshes) {

@@ -137,6 +137,34 @@ TEST_F(MainScreenTest, RankModeShowsCrownsOnTheFirstThreeAndTabsLoadTheirList) {
     EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"Wei", "Lin"}));
 }
 
+// An empty list says so; the shown tab is asked again when the player's chips change, not otherwise.
+TEST_F(MainScreenTest, EmptyRankSaysSoAndTheShownTabFollowsTheChips) {
+    UserDefault::getInstance()->setBoolForKey("show_rank", true);
+    peer.route("GET", "/rest/GameService/data", {200, R"({"zones":[],"scoreRank":[]})"});
+    peer.route("GET", "/rest/GameService/score_rank", {200, "[]"});
+    show("layout/main.kel");
+    ASSERT_TRUE(settle(1));
+    EXPECT_TRUE(rankList()->getItems().empty());
+    ASSERT_NE(find("rankEmpty"), nullptr);
+    EXPECT_TRUE(find("rankEmpty")->isVisible());
+    EXPECT_EQ(text("rankEmpty"), "暂无排名");
+
+    tap("rank2");
+    ASSERT_TRUE(settle(2));
+    EXPECT_TRUE(find("rankEmpty")->isVisible()) << "an empty week says so too";
+    NotificationCenter::getInstance()->postNotification("refreshData");
+    test::pumpFor(std::chrono::milliseconds(80));
+    EXPECT_EQ(peer.requests().size(), 2u) << "same chips: nothing asked";
+
+    peer.route("GET", "/rest/GameService/score_rank", {200, R"([["1","新手",500]])"});
+    kel::KelManager::getInstance()->getUser()->score += 500;
+    NotificationCenter::getInstance()->postNotification("refreshData");
+    ASSERT_TRUE(settle(3));
+    EXPECT_EQ(peer.requests().at(2).queryParams.at("type"), "week") << "the tab shown";
+    EXPECT_EQ(rowTexts("nameLabel"), (std::vector<std::string>{"新手"}));
+    EXPECT_FALSE(find("rankEmpty")->isVisible());
+}
+
 TEST_F(MainScreenTest, ARankTabsReplyThatANewerTapSupersededIsDropped) {
     UserDefault::getInstance()->setBoolForKey("show_rank", true);
     peer.route("GET", "/rest/GameService/data", {200, kRankData});
@@ -176,7 +204,7 @@ TEST_F(MainScreenTest, NoticeLineMovesOnePointPerTwentiethAndReentersFromTheRigh
               static_cast<int32_t>(find("noticeBoard")->getContentSize().width) - 2);
 }
 
-TEST_F(MainScreenTest, ImportantThenTipThenGiftOneAVisit) {
+TEST_F(MainScreenTest, GiftFirstAndAtOnceThenImportantThenTipOneAVisit) {
     readData(R"({"notices":[{"id":5,"type":2,"content":"维护公告"},{"id":7,"type":3,"content":"小提示"}]})");
     kel::KelManager* data = kel::KelManager::getInstance();
     data->lastDataDay = 0;
@@ -189,6 +217,15 @@ TEST_F(MainScreenTest, ImportantThenTipThenGiftOneAVisit) {
         test::pumpFor(std::chrono::milliseconds(150));
         step(0.2f);
     };
+    // The day's first visit opens with the gift, in the lobby's first frames: no tap gets there first.
+    show("layout/main.kel");
+    test::pumpUntil([&] { return find("stub_dailygift") != nullptr; });
+    EXPECT_NE(find("stub_dailygift"), nullptr);
+    step(0.2f);
+    EXPECT_EQ(find("noticeDialog"), nullptr);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("lastScore", 0), 1234);
+    data->giftDay = 0;  // collected
     visit();
     EXPECT_NE(find("noticeDialog"), nullptr);
     EXPECT_TRUE(messages().empty());
@@ -200,14 +237,9 @@ TEST_F(MainScreenTest, ImportantThenTipThenGiftOneAVisit) {
     visit();
     EXPECT_EQ(find("noticeDialog"), nullptr);
     EXPECT_EQ(messages(), (std::vector<std::string>{"小提示"}));
-    visit();
-    EXPECT_TRUE(messages().empty());
-    EXPECT_NE(find("stub_dailygift"), nullptr);
-    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("lastScore", 0), 1234);
 
     // A new important notice is shown once; no gift is due.
     data->notices[2]->front()->id = 6;
-    data->giftDay = 0;
     visit();
     EXPECT_NE(find("noticeDialog"), nullptr);
     visit();

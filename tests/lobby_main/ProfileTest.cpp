@@ -253,10 +253,11 @@ TEST_F(ProfileTest, LogoutOfARegisteredAccountAsksFirstAndSucceedsAgainstAFailin
     tap("exit");
     tap("ok");
     ASSERT_TRUE(test::pumpUntil([&] { return find("stub_login") != nullptr; }));
-    EXPECT_EQ(settings->getStringForKey("login_guest_username", "x"), "");
-    EXPECT_EQ(settings->getStringForKey("username", "x"), "");
+    // Logging out keeps the saved guest: the next guest login returns to the same account.
+    EXPECT_EQ(settings->getStringForKey("login_guest_username", "x"), "guest_1");
+    EXPECT_EQ(settings->getStringForKey("username", "x"), "wang");
     EXPECT_EQ(settings->getStringForKey("login_phone_username"), "13800000000");
-    EXPECT_FALSE(credentials->read("login_guest_password"));
+    EXPECT_EQ(credentials->read("login_guest_password").value_or(""), "secret");
     EXPECT_TRUE(hasLog("result 500"));
     EXPECT_EQ(peer.requests("/rest/UserService/logout").at(0).cookies.count("JSESSIONID"), 1u);
     // The failed logout still forgot the session: the next request carries no cookie.
@@ -351,9 +352,8 @@ TEST_F(ProfileTest, BindsFromTheServerDisableTheirButtonsAndPhoneOpensTheBindDia
 }
 
 TEST_F(ProfileTest, TheNextAccountsBindButtonsShowOnlyItsOwnBindings) {
-    fn::FunctionFactory::getInstance()->addFunction("weixin", [](std::string arg) {
-        return std::string(arg == "checkInstalled" ? "true" : "");
-    });
+    fn::FunctionFactory::getInstance()->addFunction(
+        "weixin", [](std::string arg) { return std::string(arg == "checkInstalled" ? "true" : ""); });
     peer.route("GET", "/rest/UserService/binders", {200, R"([{"type":9,"openid":"138"},{"type":8}])"});
     Node* root = open();
     ASSERT_TRUE(test::pumpUntil([&] { return !get<ui::Widget>("phone")->isEnabled(); }));

@@ -74,21 +74,55 @@ TEST_F(ZoneTest, ItemShowsTheZonesPicturesAndFigures) {
     Node* it = item(1);
     ASSERT_NE(it, nullptr);
     EXPECT_EQ(dynamic_cast<Label*>(find(it, "onlineLabel"))->getString(), "12人在玩");
-    EXPECT_EQ(dynamic_cast<Label*>(find(it, "lowLabel"))->getString(), "盲注：5");
+    EXPECT_EQ(dynamic_cast<Label*>(find(it, "lowLabel"))->getString(), "盲注：5/10");
     EXPECT_EQ(dynamic_cast<Label*>(find(it, "maxLabel"))->getString(), "最大携带：2千");
-    EXPECT_EQ(dynamic_cast<Label*>(find(it, "requireLabel"))->getString(), "携带100以上");
+    EXPECT_EQ(dynamic_cast<Label*>(find(it, "requireLabel"))->getString(), "携带：100 - 5千")
+        << "both limits the entry checks, not the description's one";
+    // The hot badge of zone 2 stands only over a zone someone plays in.
+    EXPECT_TRUE(find(item(2), "imageSprite2")->isVisible());
+    kel::KelManager::getInstance()->getZone(2)->players = 0;
+    show("layout/zone.kel");
+    EXPECT_FALSE(find(item(2), "imageSprite2")->isVisible());
+    EXPECT_TRUE(find(item(1), "imageSprite2")->isVisible()) << "other badges stay";
+    // A card follows its zone's description when a screen changed it (a match entered).
+    kel::Zone* friends = kel::KelManager::getInstance()->getZone(9);
+    EXPECT_EQ(dynamic_cast<Label*>(find(item(9), "maxLabel"))->getString(), "") << "no largest buy-in named";
+    friends->description = "已报名：每日快速赛";
+    NotificationCenter::getInstance()->postNotification("refreshData");
+    EXPECT_EQ(dynamic_cast<Label*>(find(item(9), "requireLabel"))->getString(), "已报名：每日快速赛");
+    it = item(1);
     EXPECT_EQ(dynamic_cast<Sprite*>(find(it, "titleSprite"))->getSpriteFrame()->getName(),
               "lobby_zone_title_1.png");
     EXPECT_TRUE(hasLog("zoneData list value lobby_zone_btn.png"));
     shot("zone_list");
 }
 
+TEST_F(ZoneTest, CardsNameBothChipLimits) {
+    struct Case {
+        int64_t min, max;
+        const char* description;
+        const char* shown;
+    } cases[] = {{100, 150000, "携带100以上", "携带：100 - 15万"},
+                 {1000, 0, "x", "携带：1千以上"},
+                 {10000, 15000, "", "携带：1万 - 1.5万"},
+                 {0, 0, "门票1张", "门票1张"},
+                 {1234, 99999, "", "携带：1234 - 99999"}};
+    for (const Case& c : cases) {
+        kel::Zone z;
+        z.minScore = static_cast<int32_t>(c.min);
+        z.maxScore = static_cast<int32_t>(c.max);
+        z.description = c.description;
+        EXPECT_EQ(kel::ZoneItemController::carryText(z), c.shown) << c.min << " " << c.max;
+    }
+}
+
 TEST_F(ZoneTest, AnyZoneIdTheServerSendsFindsItsPicturesInTheLayout) {
     // A layout that also carries pictures for zone 23, found before the packed one.
     const std::string packed = FileUtils::getInstance()->getStringFromFile("layout/zone_item.kel");
-    const std::string list = "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
-                             "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
-                             "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
+    const std::string list =
+        "<List name=\"zone23\"><Item>lobby_zone_btn.png</Item>"
+        "<Item>lobby_zone_btn_pressed.png</Item><Item>lobby_zone_pic_1.png</Item>"
+        "<Item>lobby_badge_new.png</Item><Item>lobby_zone_title_2.png</Item></List>";
     const size_t at = packed.find("<List name=\"zone1\">");
     ASSERT_NE(at, std::string::npos);
     FileUtils::getInstance()->createDirectory(dir + "layouts/layout");
@@ -116,7 +150,9 @@ TEST_F(ZoneTest, ChipLimitsLetThroughOrNameTheWayToGo) {
                  {1, 5000, nullptr},
                  {1, 5001, "抱歉!您的筹码数不符合本场次要求,请选择更高场次!"},
                  {1, 99, "抱歉!您的筹码数不符合本场次要求,请选择更低场次!"}};
-    peer.route("GET", "/rest/GameService/zone_address", {500, ""});
+    // The look-up stays unanswered while a case is checked: an answer in the checked frame would end the
+    // connecting state the check looks for.
+    peer.route("GET", "/rest/GameService/zone_address", {500, "", 5000});
     for (const Case& c : cases) {
         kel::KelManager::getInstance()->getUser()->score = c.chips;
         show("layout/zone.kel");

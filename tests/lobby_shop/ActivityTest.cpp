@@ -1,10 +1,13 @@
 // The activities: starting each kind, the completion replies, the named functions' lifetimes, the lucky
 // wheel, and the weighted choice of an advertisement provider.
+#include <cmath>
 #include <cstdlib>
 
 #include "ShopFixture.h"
 #include "app/DesktopVideoAd.h"
+#include "engine/ui/Button.h"
 #include "lobby/activity/ActivityController.h"
+#include "lobby/activity/TurntableController.h"
 
 using namespace shoptest;
 using kel::ActivityController;
@@ -243,18 +246,99 @@ TEST_F(Activities, TheLuckyWheelReplacesTheLobbyAlsoAfterTheScreenHasGone) {
     openActivities();
     find("activityDialog")->removeFromParent();
     frames(1);
-    fn::FunctionFactory::getInstance()->invoke("zhuanpan", "wheel");
-    EXPECT_TRUE(logged("zhuanpan args == wheel"));
+    fn::FunctionFactory::getInstance()->invoke("zhuanpan", "4");
+    EXPECT_TRUE(logged("zhuanpan args == 4"));
     frames(1);
     engine::Scene* scene = running();
     ASSERT_NE(scene, lobby);
     EXPECT_EQ(scene->getName(), "turntableScene");
     ASSERT_NE(scene->getUserData(), nullptr);
-    EXPECT_EQ(*static_cast<std::string*>(scene->getUserData()), "wheel");
+    EXPECT_EQ(*static_cast<std::string*>(scene->getUserData()), "4");
+    EXPECT_TRUE(logged("turntable activity 4"));
+}
+
+// The wheel's prize is the server's: the wheel lands on the segment named, then the chips and the message
+// come; a spin already taken today does not turn.
+TEST_F(Activities, TheWheelLandsOnTheServersPrizeThenPaysAndSaysSo) {
+    peer.route("POST", "/rest/GameService/activity/4",
+               {200, R"({"score":5500,"message":"恭喜获得1000筹码","reload":true,"prize":1,"value":1000})"});
+    int refreshed = 0;
+    engine::NotificationCenter::getInstance()->addObserver(
+        this, [&](engine::Ref*) { ++refreshed; }, "refreshData");
+    fn::FunctionFactory::getInstance()->addFunction("zhuanpan", &ActivityController::showTurntable);
+    fn::FunctionFactory::getInstance()->invoke("zhuanpan", "4");
+    frames(2);
+    auto* wheelScreen = dynamic_cast<kel::TurntableController*>(running()->getComponent("TurntableController"));
+    ASSERT_NE(wheelScreen, nullptr);
     tap("spin");
-    frames(60);
-    EXPECT_NE(find("wheel")->getRotation(), 0.0f);
+    tap("spin");
+    ASSERT_TRUE(waitRequests("/rest/GameService/activity/4", 1));
+    ASSERT_TRUE(test::pumpUntil([&] { return find("wheel")->getRotation() != 0.0f; }));
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 0) << "nothing paid while the wheel turns";
+    EXPECT_EQ(find("tipRoot"), nullptr);
+    frames(int(kel::TurntableController::kSpinSeconds * 60) + 5);
+    EXPECT_FLOAT_EQ(find("wheel")->getRotation(), kel::TurntableController::landingAngle(1, 6));
+    EXPECT_FLOAT_EQ(std::fmod(find("wheel")->getRotation(), 360.0f), 315.0f) << "segment 1 under the pointer";
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 5500);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(tip(), "恭喜获得1000筹码");
+    EXPECT_EQ(peer.requests("/rest/GameService/activity/4").size(), 1u) << "one spin, one request";
     shot("turntable");
+
+    peer.route("POST", "/rest/GameService/activity/4",
+               {200, R"({"score":5500,"message":"今天已经领取过了","reload":false})"});
+    float before = find("wheel")->getRotation();
+    tap("spin");
+    ASSERT_TRUE(test::pumpUntil([&] { return tip() == "今天已经领取过了"; }));
+    EXPECT_FLOAT_EQ(find("wheel")->getRotation(), before);
+    EXPECT_FALSE(wheelScreen->isSpinning());
+}
+
+TEST_F(Activities, TheWheelOpenedWithoutItsActivityAsksNothing) {
+    fn::FunctionFactory::getInstance()->addFunction("zhuanpan", &ActivityController::showTurntable);
+    fn::FunctionFactory::getInstance()->invoke("zhuanpan", "wheel");
+    frames(2);
+    tap("spin");
+    frames(2);
+    EXPECT_EQ(tip(), kel::TurntableController::kUnavailable);
+    EXPECT_EQ(peer.requestCount(), 0u);
+    EXPECT_FLOAT_EQ(kel::TurntableController::landingAngle(0, 2), 720.0f);
+    EXPECT_FLOAT_EQ(kel::TurntableController::landingAngle(3, 0), 225.0f);
+    EXPECT_FLOAT_EQ(kel::TurntableController::landingAngle(7, 1), 405.0f);
+}
+
+// A wheel activity started from the list is completed by the wheel, not at once before the spin.
+TEST_F(Activities, TheWheelsActivityWaitsForTheSpin) {
+    peer.route("GET", "/rest/GameService/activities",
+               {200, R"([{"id":4,"title":"幸运转盘","description":"每天转一次","action":"","actionArg":"",
+                          "actionType":"zhuanpan"}])"});
+    peer.route("GET", "/rest/GameService/activity/4", {200, R"({"score":0,"action":"zhuanpan","actionArg":"4"})"});
+    openActivities();
+    start(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return running()->getName() == "turntableScene"; }));
+    EXPECT_TRUE(logged("check action zhuanpan_callback 1"));
+    test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(peer.requests("/rest/GameService/activity/4").size(), 1u) << "only the start, no completion";
+    EXPECT_EQ(peer.requests("/rest/GameService/activity/4").at(0).method, "GET");
+}
+
+// Done today: the row says so and cannot be started again.
+TEST_F(Activities, ARowDoneTodaySaysSo) {
+    peer.route("GET", "/rest/GameService/activities",
+               {200, R"([{"id":1,"title":"官方网站","description":"x","action":"innerbrowser","actionArg":"about:blank",
+                          "actionType":"client","done":true},
+                         {"id":5,"title":"每日福利","description":"y","action":"","actionArg":"","actionType":"server",
+                          "done":false}])"});
+    openActivities();
+    auto visits = findAll("visit");
+    ASSERT_EQ(visits.size(), 2u);
+    auto* done = dynamic_cast<engine::ui::Button*>(visits[0]);
+    EXPECT_FALSE(done->isEnabled());
+    EXPECT_EQ(done->getTitleText(), "已完成");
+    EXPECT_TRUE(dynamic_cast<engine::ui::Button*>(visits[1])->isEnabled());
+    tap(visits[0]);
+    frames(1);
+    EXPECT_EQ(completions(1), 0u);
 }
 
 // Advertisement providers: a draw weighted by their priorities, among those the bridge knows.

@@ -181,8 +181,8 @@ TEST_F(Receipts, OnlyTimeOutsServerErrorsAndLostSessionsAreRetried) {
         const bool queued = std::any_of(entries.begin(), entries.end(),
                                         [&](const PendingReceipts::Entry& e) { return e.orderNum == order; });
         EXPECT_EQ(queued, c.retried);
-        EXPECT_EQ(logged("pending receipts: " + order + " refused for good (status " + std::to_string(c.status) +
-                         "), moved to the refused list"),
+        EXPECT_EQ(logged("pending receipts: " + order + " refused for good (status " +
+                         std::to_string(c.status) + "), moved to the refused list"),
                   !c.retried);
         const size_t sentBefore = peer.requests("/rest/GameService/pay_result").size();
         enterLobby();

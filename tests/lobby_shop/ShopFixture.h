@@ -171,6 +171,11 @@ class ShopFixture : public ::testing::Test {
         engine::Node* dialog = find("messageDialog");
         return dialog ? labelText(dialog, "msg") : std::string();
     }
+    void closeMessages() {
+        while (engine::Node* dialog = find("messageDialog"))
+            dialog->removeFromParent();
+        frames(1);
+    }
 
     test::LobbyPeer peer;
     DesktopPlatformSide* platform = nullptr;

@@ -1,6 +1,7 @@
 // The shop and the match entry: orders, the platform's payment reports, the application's confirmation,
 // closing during a payment, and which screen's named functions answer.
 #include "ShopFixture.h"
+#include "engine/ui/Button.h"
 #include "lobby/shop/ChargeController.h"
 #include "lobby/shop/ZoneMatchController.h"
 
@@ -8,6 +9,15 @@ using namespace shoptest;
 using kel::KelManager;
 
 namespace {
+
+const char* kMatches = R"({"tickets":2,"score":0,"matches":[
+    {"id":1,"zoneId":11,"title":"每日快速赛","start":"01-02 20:00","feeType":"ticket","fee":1,"feeText":"门票1张",
+     "prize":"冠军10万筹码","entrants":3,"entered":false},
+    {"id":2,"zoneId":11,"title":"筹码积分赛","start":"01-02 21:00","feeType":"chips","fee":2000,
+     "feeText":"2000筹码","prize":"冠军5万筹码","entrants":1,"entered":true}]})";
+const char* kProductsWithTicket =
+    R"([{"id":1,"quantity":10000,"amount":6,"type":"chips","title":"一万筹码","description":"6元购买10000筹码"},
+        {"id":11,"quantity":1,"amount":2,"type":"ticket","title":"比赛门票","description":"2元购买1张比赛门票"}])";
 
 class Shop : public ShopFixture {
   protected:
@@ -68,6 +78,7 @@ TEST_F(Shop, ListsTheProductsAndAStorePaymentIsConfirmedAndCredited) {
     EXPECT_EQ(confirm, (std::map<std::string, std::string>{{"orderNum", "KEL1"}, {"receipt", "rcpt1"}}));
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(kel::PendingReceipts::getInstance()->entries().empty());
+    EXPECT_EQ(tip(), "购买成功！获得一万筹码") << "the player learns what was bought";
 }
 
 TEST_F(Shop, TheShopsPaymentEndsBeforeTheConfirmationIsAnswered) {
@@ -202,23 +213,73 @@ TEST_F(Shop, AnOlderShopLeavingKeepsTheNewerShopsFunctions) {
     EXPECT_EQ(fn::FunctionFactory::getInstance()->ownerOf("weixin_callback"), second);
 }
 
-TEST_F(Shop, TheMatchScreenConfirmsItselfAndTheApplicationsHandlerComesBack) {
+TEST_F(Shop, TheMatchScreenListsMatchesAndEntersThem) {
+    peer.route("GET", "/rest/GameService/matches", {200, kMatches});
+    peer.route("POST", "/rest/GameService/match/1",
+               {200, R"({"entered":true,"message":"报名成功！每日快速赛 01-02 20:00开赛","tickets":1,"score":900})"});
+    kel::Zone zone;
+    zone.id = 11;
+    zone.description = "门票1张";
+    engine::Node* root = kel::KelDirector::getInstance()->addNode(lobby, "layout/zonematch.kel", &zone);
+    frames(1);
+    auto* match = dynamic_cast<kel::ZoneMatchController*>(root->getComponent("ZoneMatchController"));
+    ASSERT_NE(match, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return match->listView()->getItems().size() == 2; }));
+    EXPECT_EQ(peer.requests("/rest/GameService/matches").at(0).queryParams.at("zoneId"), "11");
+    EXPECT_EQ(labelText(root, "ticketLabel"), "我的门票：2张");
+    auto rows = match->listView()->getItems();
+    EXPECT_EQ(labelText(rows[0], "title"), "每日快速赛");
+    EXPECT_EQ(labelText(rows[0], "detail"), "开赛：01-02 20:00   报名费：门票1张   已报名3人");
+    EXPECT_EQ(labelText(rows[0], "prize"), "奖励：冠军10万筹码");
+    auto* entered = dynamic_cast<engine::ui::Button*>(find(rows[1], "visit"));
+    EXPECT_FALSE(entered->isEnabled());
+    EXPECT_EQ(entered->getTitleText(), "已报名");
+    EXPECT_EQ(zone.description, "已报名：筹码积分赛") << "the zone card names the entered match";
+    shot("zonematch");
+
+    tap(find(rows[0], "visit"));
+    tap(find(rows[0], "visit"));
+    ASSERT_TRUE(waitLog("result 200"));
+    EXPECT_EQ(peer.requests("/rest/GameService/match/1").size(), 1u) << "one entry at a time";
+    EXPECT_EQ(message(), "报名成功！每日快速赛 01-02 20:00开赛");
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 900);
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_TRUE(waitRequests("/rest/GameService/matches", 2)) << "the list is asked again";
+
+    // A refused entry says why, in the server's words, or the screen's own when there are none.
+    peer.route("POST", "/rest/GameService/match/1",
+               {200, R"({"entered":false,"message":"门票不足，请先购买比赛门票","score":1})"});
+    closeMessages();
+    match->enterMatch(1, "每日快速赛");
+    ASSERT_TRUE(test::pumpUntil([&] { return !message().empty(); }));
+    EXPECT_EQ(message(), "门票不足，请先购买比赛门票");
+    EXPECT_EQ(KelManager::getInstance()->getUser()->score, 900) << "a refusal changes nothing";
+    peer.route("POST", "/rest/GameService/match/1", {500, ""});
+    closeMessages();
+    match->enterMatch(1, "每日快速赛");
+    ASSERT_TRUE(waitLog("result 500"));
+    EXPECT_EQ(message(), kel::ZoneMatchController::kEnterFailure);
+}
+
+TEST_F(Shop, TheMatchScreenBuysTicketsConfirmsItselfAndTheApplicationsHandlerComesBack) {
     std::vector<std::string> exits;
+    rapidjson::Document products;
+    products.Parse(kProductsWithTicket);
+    KelManager::getInstance()->readProducts(products);
+    peer.route("GET", "/rest/GameService/matches", {200, kMatches});
     kel::ZoneMatchController* match = openMatch();
     ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->listView()->getItems().size(), 3u);
-    EXPECT_EQ(match->listView()->getInnerContainerSize(), engine::Size(810, 375));
-    EXPECT_EQ(labelText(match->listView()->getItems()[0], "title"), "一万筹码");
-    shot("zonematch");
+    ASSERT_NE(match->ticketProduct(), nullptr);
+    EXPECT_EQ(match->ticketProduct()->id, 11);
     fn::FunctionFactory::getInstance()->addFunction("iap_exit", [&](std::string text) {
         exits.push_back(text);
         return std::string();
     });
 
-    // The items buy their product as the shop's do; the report reaches only the match screen's handler.
-    tap(findAll("visit").at(2));
+    // The ticket is bought as the shop buys; the report reaches only the match screen's handler.
+    tap("buyTicket");
     ASSERT_TRUE(waitRequests("/rest/GameService/pay", 1));
-    EXPECT_EQ(peer.requests("/rest/GameService/pay").at(0).form.at("itemId"), "3");
+    EXPECT_EQ(peer.requests("/rest/GameService/pay").at(0).form.at("itemId"), "11");
     ASSERT_TRUE(test::pumpUntil([&] { return match->payingProduct() == nullptr; }));
     ASSERT_TRUE(test::pumpUntil([&] { return countLogged("result 200") == 2; }))
         << "the order's and the confirmation's";
@@ -229,6 +290,8 @@ TEST_F(Shop, TheMatchScreenConfirmsItselfAndTheApplicationsHandlerComesBack) {
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(message(), "");
+    EXPECT_EQ(tip(), "购买成功！获得比赛门票") << "what was bought";
+    ASSERT_TRUE(waitRequests("/rest/GameService/matches", 2)) << "the tickets are shown again";
 
     tap("zoneMatchClose");
     EXPECT_EQ(find("zoneMatchDialog"), nullptr);

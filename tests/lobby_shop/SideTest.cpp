@@ -45,7 +45,7 @@ TEST_F(Side, GiftDayZeroHidesTheDialogAndSendsNothing) {
     EXPECT_EQ(peer.requestCount(), 0u);
 }
 
-TEST_F(Side, GiftDayThreeMarksThreeDaysAndShowsEachDaysChips) {
+TEST_F(Side, GiftDayThreeMarksTwoDaysCollectedTodayCollectableAndShowsEachDaysChips) {
     for (int count : {7, 5}) {
         gifts(count);
         KelManager::getInstance()->giftDay = 3;
@@ -56,9 +56,16 @@ TEST_F(Side, GiftDayThreeMarksThreeDaysAndShowsEachDaysChips) {
                 << count;
             EXPECT_EQ(find(root, "dayChoose" + n)->isVisible(), i <= 3) << i;
         }
+        // Days one and two were collected; today's gift is still to collect and says so.
+        auto* frames = engine::SpriteFrameCache::getInstance();
+        for (const char* day : {"dayChoose1", "dayChoose2"})
+            EXPECT_EQ(dynamic_cast<engine::Sprite*>(find(root, day))->getSpriteFrame(),
+                      frames->getSpriteFrameByName("icon_gift_getted1.png"))
+                << day;
         auto* today = dynamic_cast<engine::Sprite*>(find(root, "dayChoose3"));
-        EXPECT_EQ(today->getSpriteFrame(),
-                  engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_gift_getted1.png"));
+        EXPECT_EQ(today->getSpriteFrame(), frames->getSpriteFrameByName("icon_gift_today.png"));
+        EXPECT_EQ(labelText(root, "dayTitle3"), "今日可领");
+        EXPECT_EQ(labelText(root, "dayTitle4"), "第4天");
         if (count == 7) shot("dailygift");
         root->removeFromParent();
     }

@@ -32,10 +32,10 @@ namespace {
 
 // The layouts that are screens or dialogs; the rest of the pack are pieces that screens place
 // themselves (list rows, seats, cards, chips) or include (the lobby's bottom bar).
-const char* const kScreens[] = {"activity",  "browser",  "charge", "chat",      "confirm",   "dailygift",
-                                "game",      "loading",  "login",  "login_account", "login_phone", "main",
-                                "message",   "notice",   "option", "playerinfo", "recommend", "tip",
-                                "turntable", "user",     "zone",   "zonefriend", "zonematch"};
+const char* const kScreens[] = {"activity",  "browser", "charge", "chat",          "confirm",     "dailygift",
+                                "game",      "loading", "login",  "login_account", "login_phone", "main",
+                                "message",   "notice",  "option", "playerinfo",    "recommend",   "tip",
+                                "turntable", "user",    "zone",   "zonefriend",    "zonematch"};
 
 struct Shape {
     int w, h;
@@ -74,8 +74,8 @@ bool shown(engine::Node* node) {
 engine::Rect worldRect(engine::Node* node) {
     const engine::Size& s = node->getContentSize();
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (const engine::Vec2& corner : {engine::Vec2(0, 0), engine::Vec2(s.width, 0), engine::Vec2(0, s.height),
-                                       engine::Vec2(s.width, s.height)}) {
+    for (const engine::Vec2& corner : {engine::Vec2(0, 0), engine::Vec2(s.width, 0),
+                                       engine::Vec2(0, s.height), engine::Vec2(s.width, s.height)}) {
         const engine::Vec2 p = node->convertToWorldSpace(corner);
         x0 = std::min(x0, p.x);
         y0 = std::min(y0, p.y);
@@ -240,7 +240,8 @@ class ResizedScreens : public ::testing::TestWithParam<Resize> {
             kel::KelScriptDump::loadAndRun("layout/" + GetParam().layout + ".kel", 0.5f);
         std::map<std::string, engine::Rect> places;
         if (!run.reader) return places;
-        if (resizeTo) kel::LoadingController::followFrame(engine::Size(float(resizeTo->w), float(resizeTo->h)));
+        if (resizeTo)
+            kel::LoadingController::followFrame(engine::Size(float(resizeTo->w), float(resizeTo->h)));
         for (int i = 0; i < 30; ++i)
             d->mainLoop(1.0f / 60);
         for (const auto& [name, ref] : run.reader->m_names) {
@@ -279,15 +280,12 @@ TEST_P(ResizedScreens, StandAsTheScreenOpenedAtTheNewShape) {
     EXPECT_GT(compared, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ResizedScreens,
-                         ::testing::Values(Resize{"main", {1024, 768}, {2400, 1080}},
-                                           Resize{"zone", {2400, 1080}, {800, 480}},
-                                           Resize{"game", {1280, 720}, {2400, 1080}},
-                                           Resize{"login", {1024, 768}, {1920, 1080}},
-                                           Resize{"charge", {2400, 1080}, {1024, 768}},
-                                           Resize{"user", {1024, 768}, {2400, 1080}}),
-                         [](const ::testing::TestParamInfo<Resize>& info) { return info.param.layout; });
-
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ResizedScreens,
+    ::testing::Values(Resize{"main", {1024, 768}, {2400, 1080}}, Resize{"zone", {2400, 1080}, {800, 480}},
+                      Resize{"game", {1280, 720}, {2400, 1080}}, Resize{"login", {1024, 768}, {1920, 1080}},
+                      Resize{"charge", {2400, 1080}, {1024, 768}}, Resize{"user", {1024, 768}, {2400, 1080}}),
+    [](const ::testing::TestParamInfo<Resize>& info) { return info.param.layout; });
 
 INSTANTIATE_TEST_SUITE_P(Screens, FrameShapes, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {

@@ -1,7 +1,12 @@
 // A whole hand from "begin" to "end" against the loopback game peer: the deal, turns and the action tab,
 // the raise list, auto actions, bets, pots, merges, results, top-ups, tips.
 #include "TableFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Sprite.h"
 #include "engine/ui/ListView.h"
 #include "table/PlayerSpriteController.h"
 
@@ -65,24 +70,52 @@ TEST_F(HandTest, ViewersTurnShowsTheCallAmountAndARaiseListCappedAtTheStack) {
     EXPECT_FALSE(visible("check"));
     EXPECT_FALSE(visible("allin"));
     EXPECT_EQ(text("callCount"), "100");
-    EXPECT_EQ(raiseOffers(), (std::vector<std::string>{"200", "allin:300"}));
+    // Largest first: the whole stack at the top of the column, the smallest raise by the button.
+    EXPECT_EQ(raiseOffers(), (std::vector<std::string>{"allin:300", "200"}));
     EXPECT_EQ(played("sound/on_turn.mp3"), 1);
-    // The countdown ring with its two warnings at 20 and 40 s, vibrating while allowed.
-    ASSERT_NE(player(501)->thinkingTimer.get(), nullptr);
+    // The countdown ring with its two warnings at 20 and 40 s, vibrating while allowed; the seconds left
+    // count down on the viewer's seat, and the last ten stand out in red, the ring's too.
+    engine::ProgressTimer* ring = player(501)->thinkingTimer.get();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(text("turnSeconds", ring), "40");
+    EXPECT_NEAR(ring->getPercentage(), 100, 1);
+    const engine::Color3B running = find("turnSeconds", ring)->getColor();
+    const engine::Color3B ringRunning = ring->getColor();
     seconds(20.1f);
+    EXPECT_EQ(text("turnSeconds", ring), "20");
+    EXPECT_NEAR(ring->getPercentage(), 50, 1);
     EXPECT_EQ(played("sound/half_time.mp3"), 1);
     EXPECT_EQ(engine::Device::getVibrations().size(), 1u);
     engine::UserDefault::getInstance()->setBoolForKey("enable_vibrate", false);
-    seconds(20.1f);
+    seconds(11);
+    EXPECT_EQ(text("turnSeconds", ring), "9");
+    EXPECT_FALSE(find("turnSeconds", ring)->getColor() == running);
+    EXPECT_FALSE(ring->getColor() == ringRunning);
+    seconds(9.1f);
+    EXPECT_EQ(text("turnSeconds", ring), "0");
     EXPECT_EQ(played("sound/half_time.mp3"), 2);
     EXPECT_EQ(engine::Device::getVibrations().size(), 1u);
 
-    // "raise" opens the list above the buttons; the all-in entry bets the stack.
+    // "raise" opens the list in a column above the raise button; the buttons stay put and nothing of it
+    // covers the viewer's cards. The all-in entry bets the stack.
     click("raise");
     EXPECT_TRUE(visible("raiseTab"));
-    EXPECT_EQ(find("actionTab")->getPositionY(), 70);
+    EXPECT_EQ(find("actionTab")->getPositionY(), 0);
     auto* list = dynamic_cast<engine::ui::ListView*>(find("raiseListView"));
-    engine::Node* allin = list->getItems().at(1);
+    auto worldBox = [](engine::Node* n) {
+        const engine::Vec2 a = n->convertToWorldSpace(engine::Vec2());
+        const engine::Vec2 b =
+            n->convertToWorldSpace(engine::Vec2(n->getContentSize().width, n->getContentSize().height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                            std::fabs(b.y - a.y));
+    };
+    for (engine::Node* card : find("card_font", player(501)->seatNode.get())->getChildren()) {
+        if (!dynamic_cast<engine::Sprite*>(card)) continue;
+        EXPECT_FALSE(worldBox(list).intersectsRect(worldBox(card)));
+        for (const char* button : {"fold", "call", "raise"})
+            EXPECT_FALSE(worldBox(find(button)).intersectsRect(worldBox(card))) << button;
+    }
+    engine::Node* allin = list->getItems().at(0);
     engine::Node* btn = find("btn", allin);
     tapAt(btn->convertToWorldSpace(
         engine::Vec2(btn->getContentSize().width / 2, btn->getContentSize().height / 2)));
@@ -90,32 +123,70 @@ TEST_F(HandTest, ViewersTurnShowsTheCallAmountAndARaiseListCappedAtTheStack) {
     EXPECT_FALSE(visible("actionTab"));
 }
 
-// The next turn with the same offers shows them again where the list was scrolled to; other offers
-// replace them, and each entry bets its own amount.
-TEST_F(HandTest, RaiseListOfTheNextTurnKeepsItsScrollAndFollowsTheOffers) {
+// The next turn with the same offers shows the same entries again, all of them (the column is as tall as
+// its entries); other offers replace them, and each entry bets its own amount.
+TEST_F(HandTest, RaiseListOfTheNextTurnKeepsItsEntriesAndFollowsTheOffers) {
     seat();
     deal();
     const char* turn = R"({"7":1,"2":501,"10":1000,"22":0,"23":100,"21":[200,300,400,500,600,700]})";
     deliver(turn);
-    const std::vector<std::string> six{"200", "300", "400", "500", "600", "700"};
+    const std::vector<std::string> six{"700", "600", "500", "400", "300", "200"};
     EXPECT_EQ(raiseOffers(), six);
     auto* list = dynamic_cast<engine::ui::ListView*>(find("raiseListView"));
-    const float start = list->getInnerContainer()->getPositionX();
-    list->jumpToRight();
-    const float scrolled = list->getInnerContainer()->getPositionX();
-    ASSERT_NE(scrolled, start);
+    EXPECT_FLOAT_EQ(list->getContentSize().height, list->getInnerContainerSize().height);
+    const std::vector<engine::Node*> entries(list->getItems().begin(), list->getItems().end());
     click("check");  // not shown: nothing sent, the tab stays
     deliver(turn);
     EXPECT_EQ(raiseOffers(), six);
-    EXPECT_EQ(list->getInnerContainer()->getPositionX(), scrolled);
-    list->jumpToLeft();
+    EXPECT_EQ(std::vector<engine::Node*>(list->getItems().begin(), list->getItems().end()), entries);
     click("raise");
-    engine::Node* btn = find("btn", list->getItems().at(0));
+    engine::Node* btn = find("btn", list->getItems().at(5));
     tapAt(btn->convertToWorldSpace(
         engine::Vec2(btn->getContentSize().width / 2, btn->getContentSize().height / 2)));
     ASSERT_TRUE(pumpUntil([&] { return hasFrame(R"({"19":200,"7":2,"18":0})"); }));
     deliver(R"({"7":1,"2":501,"10":450,"22":100,"23":200,"21":[200,300,400,500]})");
-    EXPECT_EQ(raiseOffers(), (std::vector<std::string>{"200", "300", "400", "allin:450"}));
+    EXPECT_EQ(raiseOffers(), (std::vector<std::string>{"allin:450", "400", "300", "200"}));
+}
+
+// A turn that comes while the board still turns over shows its buttons once the cards lie face up; an
+// automatic answer does not wait. The next hand forgets a turn that was waiting.
+TEST_F(HandTest, ViewersButtonsWaitForTheBoardToLieFaceUp) {
+    seat();
+    deal();
+    seconds(1.5f);
+    deliver(R"({"7":15,"36":1,"26":[0,13,26],"29":9,"11":[0]})");
+    seconds(1.0f);
+    deliver(R"({"7":1,"2":501,"10":300,"22":0,"23":0,"21":[20],"20":true})");
+    EXPECT_FALSE(visible("actionTab"));
+    EXPECT_EQ(played("sound/on_turn.mp3"), 0);
+    seconds(2.0f);  // 3.0 s: the third card still turns
+    EXPECT_FALSE(visible("actionTab"));
+    seconds(0.7f);
+    EXPECT_TRUE(visible("actionTab"));
+    EXPECT_TRUE(visible("check"));
+    EXPECT_EQ(played("sound/on_turn.mp3"), 1);
+
+    // The turn card with the check-or-fold box ticked: answered at once.
+    click("check");
+    deliver(R"({"7":3,"2":501,"10":300,"22":0,"23":0,"18":3})");
+    deliver(R"({"7":1,"2":502,"10":900,"22":0,"23":0})");
+    click("autoCheckOrFold");
+    deliver(R"({"7":15,"36":2,"26":[40]})");
+    deliver(R"({"7":1,"2":501,"10":300,"22":0,"23":0,"21":[20],"20":true})");
+    // Check or fold takes the free check, the second one of the test.
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto sent = sentFrames();
+        return std::count(sent.begin(), sent.end(), std::string(R"({"19":0,"7":2,"18":3})")) == 2;
+    }));
+    EXPECT_FALSE(visible("actionTab"));
+
+    // A turn waiting for the river when the next hand begins never shows.
+    deliver(R"({"7":15,"36":3,"26":[38]})");
+    deliver(R"({"7":1,"2":501,"10":300,"22":0,"23":0,"21":[20],"20":true})");
+    deliver(R"({"7":16})");
+    deliver(R"({"7":4,"5":1,"32":2})");
+    seconds(4.5f);
+    EXPECT_FALSE(visible("actionTab"));
 }
 
 TEST_F(HandTest, CheckAndAllInModes) {
@@ -230,13 +301,19 @@ TEST_F(HandTest, WholeHandFromBeginToEnd) {
     EXPECT_EQ(player(502)->roundBet, 0);
     EXPECT_EQ(tagged(4004), 3);
     EXPECT_EQ(controller->getRoom()->publicCardNodes.size(), 3u);
-    EXPECT_EQ(text("card_type_label", player(501)->seatNode.get()), "对子");
+    // The hand class waits until the flop lies face up (its last card turns from 2.6 to 3.6 s).
+    engine::Node* handLabel = find("card_type_label", player(501)->seatNode.get());
+    EXPECT_FALSE(handLabel->isVisible());
     EXPECT_FALSE(controller->getRoom()->publicCardNodes[0]->isVisible());
     seconds(1.5f);
     EXPECT_EQ(text("chip_num", controller->getRoom()->potNodes[0].get()), "300");
     EXPECT_EQ(played("sound/hechip.mp3"), 3);
     seconds(1.0f);
     EXPECT_TRUE(controller->getRoom()->publicCardNodes[0]->isVisible());
+    EXPECT_FALSE(handLabel->isVisible());
+    seconds(1.2f);
+    EXPECT_TRUE(handLabel->isVisible());
+    EXPECT_EQ(text("card_type_label", player(501)->seatNode.get()), "对子");
     // The turn fills slot 3 only, the river slot 4.
     deliver(R"({"7":15,"36":2,"26":[40]})");
     EXPECT_EQ(controller->getRoom()->publicCards[3], 40);

@@ -15,6 +15,68 @@
 using namespace artgen;
 
 namespace {
+// A court card's picture: the figure's upper half, and the same turned about the centre (as printed
+// cards show it, so that it reads either way up). A king wears a pointed crown and a beard, a queen a
+// jewelled crown and long hair, a jack a feathered cap; each robe takes the suit's colour, trimmed with
+// gold, with the suit on the chest.
+void courtFace(Painter& p, float w, float h, char rank, const char* suit, const Color4F& col) {
+    const Color4F skin = hex(0xF6D2B0), gold = hex(0xF2C230), dark = hex(0x2B1B10), trim = hex(0xFFF3D0);
+    const Color4F hair = rank == 'q' ? hex(0xE0A83A) : rank == 'k' ? hex(0x9E9E9E) : hex(0x6D4C41);
+    for (int turn = 0; turn < 2; ++turn) {
+        // Upper-half coordinates; the second pass turns them half a circle about the card's centre.
+        auto at = [&](float x, float y) { return turn ? Vec2(w - x, h - y) : Vec2(x, y); };
+        auto poly = [&](std::initializer_list<Vec2> pts, const Color4F& c) {
+            std::vector<Vec2> out;
+            for (const Vec2& q : pts)
+                out.push_back(at(q.x, q.y));
+            p.poly(out, c);
+        };
+        auto dot = [&](float x, float y, float r, const Color4F& c) {
+            Vec2 q = at(x, y);
+            p.circle(q.x, q.y, r, c);
+        };
+        const float cx = w / 2;
+        // Robe: shoulders down to the middle line, a gold collar, the suit on the chest.
+        poly({{cx - 15, h / 2}, {cx - 12, 16}, {cx + 12, 16}, {cx + 15, h / 2}}, col);
+        poly({{cx - 12, 16}, {cx + 12, 16}, {cx + 7, 19}, {cx - 7, 19}}, rank == 'q' ? trim : gold);
+        {
+            Vec2 q = at(cx + 7, 22);
+            suitShape(p, suit, q.x, q.y, 2.6f, rank == 'q' ? gold : trim);
+        }
+        if (rank == 'q') {  // long hair behind the face
+            poly({{cx - 7, 5}, {cx + 7, 5}, {cx + 8, 17}, {cx - 8, 17}}, hair);
+        }
+        dot(cx, 10, 5.2f, skin);
+        dot(cx - 1.9f, 9.4f, 0.75f, dark);
+        dot(cx + 1.9f, 9.4f, 0.75f, dark);
+        poly({{cx - 1.4f, 12.6f}, {cx + 1.4f, 12.6f}, {cx + 0.8f, 13.3f}, {cx - 0.8f, 13.3f}}, hex(0xB23A30));
+        switch (rank) {
+            case 'k':
+                poly({{cx - 4.5f, 12.5f}, {cx + 4.5f, 12.5f}, {cx + 3, 17}, {cx, 18.5f}, {cx - 3, 17}}, hair);
+                // The crown: a band and three points.
+                poly({{cx - 6, 5.5f}, {cx + 6, 5.5f}, {cx + 6, 3.6f}, {cx - 6, 3.6f}}, gold);
+                poly({{cx - 6, 3.8f}, {cx - 2.5f, 3.8f}, {cx - 6, 0.6f}}, gold);
+                poly({{cx - 2.6f, 3.8f}, {cx + 2.6f, 3.8f}, {cx, 0.2f}}, gold);
+                poly({{cx + 2.5f, 3.8f}, {cx + 6, 3.8f}, {cx + 6, 0.6f}}, gold);
+                dot(cx, 4.6f, 0.8f, hex(0xE53935));
+                break;
+            case 'q':
+                poly({{cx - 5, 5.5f}, {cx + 5, 5.5f}, {cx + 4, 2.5f}, {cx - 4, 2.5f}}, gold);
+                dot(cx, 2.2f, 1.3f, hex(0xE53935));
+                dot(cx - 3.5f, 2.6f, 0.9f, trim);
+                dot(cx + 3.5f, 2.6f, 0.9f, trim);
+                break;
+            default:  // the jack's cap and its feather
+                poly({{cx - 6.5f, 6.2f}, {cx + 6.5f, 6.2f}, {cx + 4.5f, 2.5f}, {cx - 4.5f, 2.5f}}, col);
+                poly({{cx - 6.5f, 6.2f}, {cx + 6.5f, 6.2f}, {cx + 6.5f, 7.2f}, {cx - 6.5f, 7.2f}}, gold);
+                poly({{cx + 3, 3}, {cx + 11, -1}, {cx + 12, 0.5f}, {cx + 4.5f, 4.5f}}, hex(0xFFFFFF, 0.9f));
+                break;
+        }
+    }
+    // The middle line between the two halves.
+    p.rect(w / 2 - 15, h / 2 - 0.5f, 30, 1, gold);
+}
+
 void drawBase(const std::string& out) {
     const char* suits[] = {"diamond", "club", "heart", "spade"};
     const char* ranks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "j", "q", "k", "a"};
@@ -38,16 +100,10 @@ void drawBase(const std::string& out) {
             {std::string("card_suit_") + suit + "_shape.png", 18, 18,
              [suit, col](Painter& p, float w, float h) { suitShape(p, suit, w / 2, h / 2, 8, col); }});
         for (const char* face : {"j", "q", "k"}) {
-            std::string F = face;
-            F[0] = char(std::toupper(F[0]));
-            frames.push_back({std::string("card_suit_") + suit + "_" + face + ".png", 40, 52,
-                              [suit, col, F](Painter& p, float w, float h) {
-                                  p.rounded(1, 1, w - 2, h - 2, 5, hex(0xF4E6C0));
-                                  p.rounded(3, 3, w - 6, h - 6, 4, col);
-                                  p.rounded(5, 5, w - 10, h - 10, 3, hex(0xFFF8E6));
-                                  p.text(F, w / 2, h * 0.36f, 20, col);
-                                  suitShape(p, suit, w / 2, h * 0.72f, 7, col);
-                              }});
+            const char rank = face[0];
+            frames.push_back(
+                {std::string("card_suit_") + suit + "_" + face + ".png", 40, 52,
+                 [suit, col, rank](Painter& p, float w, float h) { courtFace(p, w, h, rank, suit, col); }});
         }
     }
     frames.push_back({"card_front.png", 60, 84, [&](Painter& p, float w, float h) {
@@ -137,15 +193,27 @@ void drawBase(const std::string& out) {
     frames.push_back({"icon_kiss0.png", 32, 28, [&](Painter& p, float w, float) {
                           suitShape(p, "heart", w / 2, 14, 12, hex(0xE91E63));
                       }});
-    frames.push_back({"block_player_think1.png", 88, 88, [&](Painter& p, float w, float h) {
-                          for (int i = 0; i < 64; ++i) {
-                              float a0 = i * 2 * kPi / 64, a1 = (i + 1) * 2 * kPi / 64;
-                              auto at = [&](float a, float r) {
-                                  return Vec2(w / 2 + std::cos(a) * r, h / 2 + std::sin(a) * r);
-                              };
-                              p.poly({at(a0, 37), at(a0, 44), at(a1, 44), at(a1, 37)}, hex(0x64DD17, 0.9f));
-                          }
+    // The turn ring: a thick band round the whole seat (the seat is 130 x 127), white so that the table
+    // can tint it (green while the time runs, red in the last seconds).
+    frames.push_back({"block_player_think1.png", 136, 133, [&](Painter& p, float w, float h) {
+                          const int n = 160;
+                          auto at = [&](int i, float a, float b) {
+                              const float t = float(i % n) * 2 * kPi / float(n);
+                              const float c = std::cos(t), s = std::sin(t);
+                              return Vec2(w / 2 + a * std::copysign(std::sqrt(std::fabs(c)), c),
+                                          h / 2 + b * std::copysign(std::sqrt(std::fabs(s)), s));
+                          };
+                          for (int i = 0; i < n; ++i)
+                              p.poly({at(i, w / 2 - 9, h / 2 - 9), at(i, w / 2 - 1, h / 2 - 1),
+                                      at(i + 1, w / 2 - 1, h / 2 - 1), at(i + 1, w / 2 - 9, h / 2 - 9)},
+                                     hex(0xFFFFFF, 0.95f));
                       }});
+    // Behind the seconds left on the viewer's own turn.
+    frames.push_back({"turn_seconds_bg.png", 64, 64, [&](Painter& p, float w, float h) {
+                          p.circle(w / 2, h / 2, 31, hex(0x000000, 0.55f));
+                          p.circle(w / 2, h / 2, 28, hex(0x1B1B1B, 0.6f));
+                      }});
+
     frames.push_back(
         {"dealer_girl.png", 120, 150, [&](Painter& p, float w, float h) {
              p.circle(w / 2, h * 0.32f, w * 0.3f, hex(0x4E342E));

@@ -1,6 +1,6 @@
 // The shop, match, activity, daily gift, recommendation, browser and lucky-wheel art:
 // main_resources/images/shop/*.png and the sheet main_resources/images/shop/gift.plist (the gift calendar's
-// frames, "icon_gift_getted1.png" among them).
+// frames: "icon_gift_getted1.png" a day collected, "icon_gift_today.png" today's, still to collect).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -129,6 +129,8 @@ void draw(const std::string& out) {
     image(dir + "buy_pressed.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0x5EB040, 0x1E6B1E, true); });
     image(dir + "go.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0xFFB347, 0xD8701A, false); });
     image(dir + "go_pressed.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0xE09030, 0xB05010, true); });
+    // A row's button once its match is entered or its activity done today.
+    image(dir + "done.png", 170, 64, [](Painter& p) { button(p, 170, 64, 0x9E9E9E, 0x6E6E6E, false); });
     image(dir + "chips.png", 96, 96, [](Painter& p) {
         coins(p, 34, 66, 4, 22);
         coins(p, 62, 72, 3, 22);
@@ -161,6 +163,17 @@ void draw(const std::string& out) {
              p.circle(72, 70, 20, hex(0x2E8B2E));
              p.poly({Vec2(60, 70), Vec2(66, 64), Vec2(72, 72), Vec2(84, 58), Vec2(89, 64), Vec2(72, 82)},
                     hex(0xFFFFFF));
+         }},
+        // Today's gift, still to be collected: a glowing box, no check mark.
+        {"icon_gift_today.png", 96, 96,
+         [](Painter& p, float, float) {
+             p.circle(48, 50, 46, hex(0xFFE08A, 0.35f));
+             p.circle(48, 50, 38, hex(0xFFE08A, 0.35f));
+             giftBox(p, 48, 56, 1, 0xD83A3A, 0xF2C230);
+             for (int i = 0; i < 4; ++i) {
+                 float x = i % 2 ? 84.0f : 12.0f, y = i < 2 ? 16.0f : 84.0f;
+                 p.poly({Vec2(x, y - 8), Vec2(x + 3, y), Vec2(x, y + 8), Vec2(x - 3, y)}, hex(0xFFF6C8));
+             }
          }},
     };
     sheet(dir, "gift", gift, 256);

@@ -82,7 +82,7 @@ void drawTable(const std::string& out) {
                       }});
     frames.push_back({"raise_tab_bg.png", 64, 64,
                       [](Painter& p, float w, float h) { p.rounded(0, 0, w, h, 14, hex(0x000000, 0.65f)); }});
-    frames.push_back({"raise_item_bg.png", 104, 56, [](Painter& p, float w, float h) {
+    frames.push_back({"raise_item_bg.png", 104, 50, [](Painter& p, float w, float h) {
                           p.rounded(4, 4, w - 8, h - 8, 12, hex(0xFFB74D));
                           p.rounded(6, 6, w - 12, (h - 12) / 2, 10, hex(0xFFE0B2, 0.5f));
                       }});

@@ -33,5 +33,23 @@ bool Api::hasExtension(const char* name) const {
     return false;
 }
 
+namespace {
+const void* g_currentOwner = nullptr;
+std::function<void()> g_release;
+}  // namespace
+
+void claimCurrent(const void* owner, std::function<void()> release) {
+    if (g_currentOwner == owner) return;
+    if (g_currentOwner && g_release) g_release();
+    g_currentOwner = owner;
+    g_release = std::move(release);
+}
+
+void forgetCurrent(const void* owner) {
+    if (g_currentOwner != owner) return;
+    g_currentOwner = nullptr;
+    g_release = nullptr;
+}
+
 }  // namespace gl
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -84,6 +85,13 @@ struct Api {
     // Whether the current context lists the extension.
     bool hasExtension(const char* name) const;
 };
+
+// Contexts of different window-system APIs (the headless EGL context, SDL's GLX or EGL window context) are
+// not to be current on one thread together: before one is made current, the owner of the other releases
+// it. Each owner claims the thread before making its context current and names how to release it;
+// `forget` when the owner goes.
+void claimCurrent(const void* owner, std::function<void()> release);
+void forgetCurrent(const void* owner);
 
 }  // namespace gl
 }  // namespace engine

@@ -99,13 +99,14 @@ bool HeadlessContext::open(std::string& error) {
         error = "can't create an OpenGL ES 2 context";
         return false;
     }
-    if (!makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        error = "can't make the context current";
-        return false;
-    }
     m_display = display;
     m_context = context;
     m_makeCurrent = reinterpret_cast<void*>(makeCurrent);
+    if (!this->makeCurrent()) {
+        forgetCurrent(this);
+        error = "can't make the context current";
+        return false;
+    }
     if (!m_api.load(eglProc, &error)) return false;
     const char* renderer = reinterpret_cast<const char*>(m_api.GetString(GL_RENDERER));
     log("GlRenderer: headless EGL %d.%d context on %s", major, minor, renderer ? renderer : "?");
@@ -114,7 +115,14 @@ bool HeadlessContext::open(std::string& error) {
 
 bool HeadlessContext::makeCurrent() {
     auto f = reinterpret_cast<PFNEGLMAKECURRENTPROC>(m_makeCurrent);
-    return f && f(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+    if (!f) return false;
+    EGLDisplay display = m_display;
+    const Api* api = &m_api;
+    claimCurrent(this, [f, display, api] {
+        if (api->Finish) api->Finish();
+        f(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    });
+    return f(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
 }
 
 }  // namespace gl

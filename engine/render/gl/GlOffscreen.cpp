@@ -29,9 +29,20 @@ namespace gl {
 
 namespace {
 std::string g_reason;
+GlRenderer* g_window = nullptr;
+std::function<void()> g_windowCurrent;
+}  // namespace
+
+void setWindowRenderer(GlRenderer* renderer, std::function<void()> makeCurrent) {
+    g_window = renderer;
+    g_windowCurrent = renderer ? std::move(makeCurrent) : nullptr;
 }
 
 GlRenderer* offscreenRenderer() {
+    if (g_window) {
+        if (g_windowCurrent) g_windowCurrent();
+        return g_window;
+    }
     // Never destroyed: the context outlives every texture, including those freed by static destructors.
     static GlRenderer* renderer = []() -> GlRenderer* {
         HeadlessContext* context = HeadlessContext::shared();
@@ -53,6 +64,7 @@ GlRenderer* offscreenRenderer() {
 }
 
 const std::string& offscreenUnavailableReason() {
+    if (g_window) return g_reason;
     offscreenRenderer();
     return g_reason;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -13,6 +14,11 @@ namespace gl {
 // (`unavailableReason()` says why). Main thread only.
 GlRenderer* offscreenRenderer();
 const std::string& offscreenUnavailableReason();
+
+// While a window draws with GL, its renderer draws the offscreen frames too (into its framebuffer object),
+// on the window's context: a second context of another window system on the same thread stalls Mesa.
+// `makeCurrent` makes the window's context current; null `renderer` ends it.
+void setWindowRenderer(GlRenderer* renderer, std::function<void()> makeCurrent);
 
 }  // namespace gl
 }  // namespace engine

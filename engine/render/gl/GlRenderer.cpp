@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageIds.h"
+#include "engine/render/RasterPlanes.h"
 
 namespace engine {
 
@@ -103,51 +104,10 @@ void main() {
 }
 )";
 
-inline int to8(float f) {
-    return std::clamp(int(f * 255.f + 0.5f), 0, 255);
-}
-
-// The rasteriser's attribute planes: attr(x, y) = base + dx (x - x0) + dy (y - y0), fitted on the first
-// vertex and the first later pair that spans an area (Canvas.cpp does the same).
-struct Plane {
-    float x0 = 0, y0 = 0, base = 0, dx = 0, dy = 0;
-    float at(float x, float y) const { return base + dx * (x - x0) + dy * (y - y0); }
-};
-
-struct Gradients {
-    bool ok = false;
-    float x0 = 0, y0 = 0, e1x = 0, e1y = 0, e2x = 0, e2y = 0, det = 0;
-    int i1 = 1, i2 = 2;
-    Plane plane(float a0, float a1, float a2) const {
-        Plane p;
-        p.x0 = x0;
-        p.y0 = y0;
-        p.base = a0;
-        if (ok) {
-            float d1 = a1 - a0, d2 = a2 - a0;
-            p.dx = (d1 * e2y - d2 * e1y) / det;
-            p.dy = (d2 * e1x - d1 * e2x) / det;
-        }
-        return p;
-    }
-};
-
-Gradients fitGradients(const RasterVertex* v, int n) {
-    Gradients g;
-    g.x0 = v[0].x;
-    g.y0 = v[0].y;
-    for (int k = 2; k < n && !g.ok; ++k) {
-        for (int j = 1; j < k && !g.ok; ++j) {
-            float e1x = v[j].x - v[0].x, e1y = v[j].y - v[0].y;
-            float e2x = v[k].x - v[0].x, e2y = v[k].y - v[0].y;
-            float det = e1x * e2y - e2x * e1y;
-            if (std::fabs(det) > 1e-6f) {
-                g = Gradients{true, v[0].x, v[0].y, e1x, e1y, e2x, e2y, det, j, k};
-            }
-        }
-    }
-    return g;
-}
+using raster::Gradients;
+using raster::Plane;
+using raster::fitGradients;
+using raster::to8;
 
 }  // namespace
 
@@ -244,7 +204,12 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::setOffscreenSize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (!m_window && m_fbo && width == m_width && height == m_height) return true;
+    if (m_fbo && width == m_fboWidth && height == m_fboHeight) {
+        m_window = false;
+        m_width = width;
+        m_height = height;
+        return true;
+    }
     if (width > m_maxTexture || height > m_maxTexture) {
         log("GlRenderer: a %dx%d frame is larger than the context allows (%d)", width, height, m_maxTexture);
         return false;
@@ -266,8 +231,8 @@ bool GlRenderer::setOffscreenSize(int width, int height) {
         return false;
     }
     m_window = false;
-    m_width = width;
-    m_height = height;
+    m_width = m_fboWidth = width;
+    m_height = m_fboHeight = height;
     return true;
 }
 

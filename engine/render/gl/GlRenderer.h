@@ -118,6 +118,7 @@ class GlRenderer : public FrameRenderer {
     unsigned m_fbo = 0, m_colour = 0, m_stencil = 0;
     bool m_window = false;
     int m_width = 0, m_height = 0;
+    int m_fboWidth = 0, m_fboHeight = 0;
     int m_maxTexture = 2048, m_pageSize = 2048;
     bool m_fetchAvailable = false, m_fetch = false;
 

@@ -9,6 +9,7 @@
 #include "engine/core/Director.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/GlOffscreen.h"
 #include "engine/render/gl/GlRenderer.h"
 
 namespace engine {
@@ -17,8 +18,16 @@ SdlRenderer::SdlRenderer() = default;
 
 SdlRenderer::~SdlRenderer() {
     // The renderer's textures go with the context, before the window.
+    if (m_glRenderer) {
+        gl::setWindowRenderer(nullptr, nullptr);
+        makeGlCurrent();
+    }
     m_glRenderer.reset();
-    if (m_glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
+    if (m_glContext) {
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
+    }
+    gl::forgetCurrent(this);
     if (m_window) SDL_DestroyWindow(m_window);
     if (m_surface) SDL_FreeSurface(m_surface);
 }
@@ -52,13 +61,16 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
 }
 
 bool SdlRenderer::openGl(SDL_Window* window) {
+    // SDL makes the new context current: another context current on the thread is released first.
+    gl::claimCurrent(this, [window] { SDL_GL_MakeCurrent(window, nullptr); });
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         log("SdlRenderer: no OpenGL ES 2 context: %s", SDL_GetError());
+        gl::forgetCurrent(this);
         return false;
     }
     m_glContext = context;
-    SDL_GL_MakeCurrent(window, context);
+    makeGlCurrent();
     // The host paces the frames itself.
     SDL_GL_SetSwapInterval(0);
     m_glApi = std::make_unique<gl::Api>();
@@ -67,6 +79,8 @@ bool SdlRenderer::openGl(SDL_Window* window) {
         m_glRenderer = GlRenderer::create(*m_glApi, &error);
     if (!m_glRenderer) {
         log("SdlRenderer: can't draw with OpenGL ES 2: %s", error.c_str());
+        SDL_GL_MakeCurrent(window, nullptr);
+        gl::forgetCurrent(this);
         SDL_GL_DeleteContext(context);
         m_glContext = nullptr;
         return false;
@@ -74,6 +88,7 @@ bool SdlRenderer::openGl(SDL_Window* window) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     m_glRenderer->setWindowSize(w, h);
+    gl::setWindowRenderer(m_glRenderer.get(), [this] { makeGlCurrent(); });
     const char* name = reinterpret_cast<const char*>(m_glApi->GetString(GL_RENDERER));
     log("SdlRenderer: drawing with OpenGL ES 2 on %s", name ? name : "?");
     return true;
@@ -123,6 +138,17 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     return r;
 }
 
+void SdlRenderer::makeGlCurrent() const {
+    SDL_Window* window = m_window;
+    const gl::Api* api = m_glApi.get();
+    // Finished before it is let go: Mesa waits for unfinished work of a released context at the next swap.
+    gl::claimCurrent(this, [window, api] {
+        if (api && api->Finish) api->Finish();
+        SDL_GL_MakeCurrent(window, nullptr);
+    });
+    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_glContext));
+}
+
 void SdlRenderer::resize(int pixelWidth, int pixelHeight) {
     if (m_glRenderer) {
         m_glRenderer->setWindowSize(pixelWidth, pixelHeight);
@@ -134,6 +160,8 @@ void SdlRenderer::resize(int pixelWidth, int pixelHeight) {
 
 void SdlRenderer::render(Scene* runningScene) {
     if (m_glRenderer) {
+        // The headless context may have been made current since (a `shot` with the GL backend).
+        makeGlCurrent();
         // The drawable follows the window's size.
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(m_window, &w, &h);
@@ -174,6 +202,7 @@ void SdlRenderer::present() {
 
 bool SdlRenderer::savePng(const std::string& path) const {
     if (m_glRenderer) {
+        makeGlCurrent();
         Canvas frame(m_glRenderer->width(), m_glRenderer->height());
         return m_glRenderer->readPixels(frame) && engine::savePng(frame, path);
     }

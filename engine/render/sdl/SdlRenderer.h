@@ -58,6 +58,7 @@ class SdlRenderer : public Renderer {
     SdlRenderer();
     bool makeSurface(int width, int height);
     bool openGl(SDL_Window* window);
+    void makeGlCurrent() const;
 
     SDL_Surface* m_surface = nullptr;
     SDL_Window* m_window = nullptr;
