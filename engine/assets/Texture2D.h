@@ -23,10 +23,18 @@ class Texture2D : public Ref {
     static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     bool initWithData(const unsigned char* data, size_t length);
-    // False for a PNG whose chunks run past the end of its bytes: stb_image sizes its buffer from a chunk's
-    // declared length before reading it (a 70-byte file declaring a 1 GB chunk allocated 1 GB). True for
-    // anything else.
+    // False for a PNG whose chunks run past the end of its bytes (stb_image sizes its buffer from a chunk's
+    // declared length before reading it: a 70-byte file declaring a 1 GB chunk allocated 1 GB) or whose first
+    // data chunk is empty (it copies from a buffer not yet made). True for anything else.
     static bool pngChunksFit(const unsigned char* data, size_t length);
+    // False for a JPEG with a Huffman table of more than 256 codes: stb_image writes the code lengths into
+    // a 257-entry array without counting them. True for anything else.
+    static bool jpegTablesFit(const unsigned char* data, size_t length);
+    // Both checks: bytes that pass them are safe to hand to the decoder (which still refuses what it cannot
+    // read).
+    static bool safeToDecode(const unsigned char* data, size_t length) {
+        return pngChunksFit(data, length) && jpegTablesFit(data, length);
+    }
     bool initWithPixels(std::vector<uint8_t> rgba, int width, int height);
 
     int getPixelsWide() const { return m_width; }

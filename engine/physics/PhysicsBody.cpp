@@ -253,28 +253,21 @@ void PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) {
     applyFilter();
     if (m_world) m_world->addShapePieces(shape);
     if (addMassAndMoment) {
-        // Each shape's figures may be finite while their sum is not: such a sum is refused.
-        float m = shape->getMass(), i = shape->getMoment();
-        if (m > 0 && finite(m)) {
-            float sum = m_defaultMass ? m : float(double(m_mass) + m);
-            if (finite(sum)) {
-                m_mass = sum;
-                m_defaultMass = false;
-            } else {
-                log("PhysicsBody: a shape's mass %g would make the body's mass too large; it keeps %g",
-                    double(m), double(m_mass));
+        // Each shape's figures may be finite while their sum is not: such a sum is refused. The first figure
+        // a shape adds replaces the default.
+        auto add = [](float value, float& total, bool& isDefault, const char* what) {
+            if (!(value > 0) || !finite(value)) return;
+            float sum = isDefault ? value : float(double(total) + value);
+            if (!finite(sum)) {
+                log("PhysicsBody: a shape's %s %g would make the body's %s too large; it keeps %g", what,
+                    double(value), what, double(total));
+                return;
             }
-        }
-        if (i > 0 && finite(i)) {
-            float sum = m_defaultMoment ? i : float(double(m_moment) + i);
-            if (finite(sum)) {
-                m_moment = sum;
-                m_defaultMoment = false;
-            } else {
-                log("PhysicsBody: a shape's moment %g would make the body's moment too large; it keeps %g",
-                    double(i), double(m_moment));
-            }
-        }
+            total = sum;
+            isDefault = false;
+        };
+        add(shape->getMass(), m_mass, m_defaultMass, "mass");
+        add(shape->getMoment(), m_moment, m_defaultMoment, "moment");
         applyMassAndMoment();
     }
 }

@@ -34,6 +34,43 @@ size_t findCaseInsensitive(const std::string& s, const std::string& needle, size
     return std::string::npos;
 }
 
+// Where a tag whose name starts at `from` ends (its '>'), as the parser's tokenizer finds it: the name runs
+// to a space, '/' or '>' (an '=' or a quote in it is part of it), and a '>' inside a quoted attribute value
+// does not end the tag. npos when the page ends first.
+size_t tagEnd(const std::string& s, size_t from) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    size_t i = from;
+    while (i < s.size() && !space(s[i]) && s[i] != '/' && s[i] != '>')
+        ++i;
+    while (i < s.size()) {
+        // Before an attribute's name.
+        while (i < s.size() && (space(s[i]) || s[i] == '/'))
+            ++i;
+        if (i >= s.size()) break;
+        if (s[i] == '>') return i;
+        // The name (its first character may be '='), then an optional value.
+        ++i;
+        while (i < s.size() && !space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=')
+            ++i;
+        while (i < s.size() && space(s[i]))
+            ++i;
+        if (i >= s.size() || s[i] != '=') continue;
+        ++i;
+        while (i < s.size() && space(s[i]))
+            ++i;
+        if (i >= s.size()) break;
+        if (s[i] == '"' || s[i] == '\'') {
+            size_t close = s.find(s[i], i + 1);
+            if (close == std::string::npos) return std::string::npos;
+            i = close + 1;
+        } else {
+            while (i < s.size() && !space(s[i]) && s[i] != '>')
+                ++i;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::string capHtml(std::string& html, const PageLimits& limits) {
@@ -84,7 +121,7 @@ std::string capHtml(std::string& html, const PageLimits& limits) {
                                          html[nameEnd] == '-' || html[nameEnd] == ':'))
             ++nameEnd;
         std::string name = lower(html.substr(nameStart, nameEnd - nameStart));
-        size_t gt = html.find('>', nameEnd);
+        size_t gt = tagEnd(html, nameStart);
         size_t tagEnd = gt == std::string::npos ? html.size() : gt + 1;
         bool selfClosed = gt != std::string::npos && gt > 0 && html[gt - 1] == '/';
         bool nests = !inList(name, kVoid, std::size(kVoid)) &&

@@ -532,6 +532,19 @@ class LitehtmlPageRenderer : public PageRenderer {
             log("WebView: page %s cut to the renderer's limits (%s)", url.c_str(), m_cut.c_str());
         m_container.begin(url, 0, 0);
         m_document = litehtml::document::createFromUTF8(text.c_str(), &m_container, &m_context);
+        // The cut counts tags the way the parser mostly does; the tree the parser built is what lays out. A
+        // page whose tree still nests tables (or anything) past the limits is shown without its tables, and
+        // failing that as plain text.
+        for (int pass = 0; pass < 2 && m_document && !withinLimits(); ++pass) {
+            text = pass == 0 ? withoutTables(text) : plainText(text);
+            if (m_cut.find("structure") == std::string::npos) {
+                m_cut += std::string(m_cut.empty() ? "" : ", ") + "structure";
+                log("WebView: page %s nests past the renderer's limits; it is shown %s", url.c_str(),
+                    pass == 0 ? "without its tables" : "as plain text");
+            }
+            m_container.resetPage(url);
+            m_document = litehtml::document::createFromUTF8(text.c_str(), &m_container, &m_context);
+        }
         m_reportedItems = m_reportedImages = false;
     }
 
@@ -563,6 +576,73 @@ class LitehtmlPageRenderer : public PageRenderer {
     }
 
   private:
+    // Whether the parsed tree nests tables (by their display, so styled ones count) and elements within the
+    // limits; a walk with its own stack, as the tree may be deep.
+    bool withinLimits() const {
+        struct Entry {
+            litehtml::element::ptr el;
+            int depth, tables;
+        };
+        std::vector<Entry> stack{{m_document->root(), 0, 0}};
+        while (!stack.empty()) {
+            Entry e = stack.back();
+            stack.pop_back();
+            if (!e.el) continue;
+            litehtml::style_display d = e.el->get_display();
+            int tables = e.tables + (d == litehtml::display_table || d == litehtml::display_inline_table ? 1 : 0);
+            if (tables > m_limits.maxTableDepth || e.depth > 2 * m_limits.maxDepth) return false;
+            for (int i = 0, n = int(e.el->get_children_count()); i < n; ++i)
+                stack.push_back({e.el->get_child(i), e.depth + 1, tables});
+        }
+        return true;
+    }
+    // The page with every table tag taken out (their text stays).
+    static std::string withoutTables(const std::string& html) {
+        static const char* const kTableTags[] = {"table", "tbody", "thead", "tfoot", "tr",
+                                                 "td",    "th",    "caption", "col", "colgroup"};
+        std::string out;
+        out.reserve(html.size());
+        for (size_t i = 0; i < html.size();) {
+            size_t lt = html.find('<', i);
+            if (lt == std::string::npos) {
+                out.append(html, i, std::string::npos);
+                break;
+            }
+            out.append(html, i, lt - i);
+            size_t nameStart = lt + 1 + (lt + 1 < html.size() && html[lt + 1] == '/' ? 1 : 0);
+            size_t nameEnd = nameStart;
+            while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd])))
+                ++nameEnd;
+            std::string name = html.substr(nameStart, nameEnd - nameStart);
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            bool table = nameEnd > nameStart && std::any_of(std::begin(kTableTags), std::end(kTableTags),
+                                                            [&](const char* t) { return name == t; });
+            size_t gt = html.find('>', nameEnd);
+            if (table) {
+                i = gt == std::string::npos ? html.size() : gt + 1;
+                out += ' ';
+            } else {
+                out += '<';
+                i = lt + 1;
+            }
+        }
+        return out;
+    }
+    // The page's text alone, escaped: no element nests.
+    static std::string plainText(const std::string& html) {
+        std::string out = "<pre style='white-space:pre-wrap'>";
+        for (char c : html) {
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
+        }
+        return out + "</pre>";
+    }
+
     void collectLinks(PageModel& model) {
         litehtml::element::ptr root = m_document->root();
         if (!root) return;

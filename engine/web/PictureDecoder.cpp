@@ -100,7 +100,7 @@ bool pictureInfo(const unsigned char* data, size_t length, int& width, int& heig
         return gif.frames > 0;
     }
     int channels = 0;
-    return Texture2D::pngChunksFit(data, length) && stbi_info_from_memory(data, int(length), &width, &height, &channels) != 0 &&
+    return Texture2D::safeToDecode(data, length) && stbi_info_from_memory(data, int(length), &width, &height, &channels) != 0 &&
            width > 0 && height > 0;
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -141,7 +145,7 @@ TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
     long before = peakKilobytes();
     EXPECT_FALSE(Texture2D::pngChunksFit(bytes.data(), bytes.size()));
     EXPECT_EQ(Texture2D::createWithData(bytes.data(), bytes.size()), nullptr);
-    EXPECT_TRUE(loggedContaining("Texture2D: a PNG whose chunks run past its end (70 bytes) is not decoded"));
+    EXPECT_TRUE(loggedContaining("Texture2D: a PNG whose chunks the decoder misreads (70 bytes) is not decoded"));
     int w = 0, h = 0;
     EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
     EXPECT_FALSE(web::decodePicture(bytes.data(), bytes.size(), 400).ok());
@@ -152,5 +156,34 @@ TEST_F(GifLimits, APngWhoseChunkRunsPastItsEndIsNotDecoded) {
                                  'A', 'T', 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0, 0x05, 0x00, 0x01, 0xFF,
                                  0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     EXPECT_TRUE(Texture2D::pngChunksFit(red, sizeof red));
+    // An empty first data chunk is refused as well.
+    auto empty = fixture("png-empty-first-data.png");
+    ASSERT_FALSE(empty.empty());
+    EXPECT_FALSE(Texture2D::pngChunksFit(empty.data(), empty.size()));
     EXPECT_TRUE(web::decodePicture(red, sizeof red, 400).ok());
+}
+
+TEST_F(GifLimits, AJpegWithAnOverfullHuffmanTableIsNotDecoded) {
+    // A Huffman table of more than 256 codes: the decoder would write past its table of code lengths.
+    auto bytes = fixture("jpeg-huffman-overflow.jpg");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_FALSE(Texture2D::jpegTablesFit(bytes.data(), bytes.size()));
+    EXPECT_EQ(Texture2D::createWithData(bytes.data(), bytes.size()), nullptr);
+    EXPECT_TRUE(loggedContaining("a JPEG with a Huffman table of more than 256 codes"));
+    int w = 0, h = 0;
+    EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
+    // A JPEG as an encoder writes it passes, and decodes.
+    std::vector<unsigned char> pixels(16 * 8 * 3, 200), jpeg;
+    stbi_write_jpg_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<unsigned char*>(data);
+            static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
+                                                                  bytes, bytes + size);
+        },
+        &jpeg, 16, 8, 3, pixels.data(), 90);
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_TRUE(Texture2D::jpegTablesFit(jpeg.data(), jpeg.size()));
+    Texture2D* decoded = Texture2D::createWithData(jpeg.data(), jpeg.size());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->getPixelsWide(), 16);
 }

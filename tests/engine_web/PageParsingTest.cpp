@@ -117,3 +117,56 @@ TEST(PageRenderer, ChineseClosingMarksNeverStartALine) {
     }
     EXPECT_NE(all.find("English"), std::string::npos);
 }
+
+TEST(HtmlCap, CountsTagsTheWayTheParserReadsThem) {
+    PageLimits limits;
+    limits.maxDepth = 4;
+    limits.maxTableDepth = 2;
+    // A stray closing tag closes nothing; closing an outer element closes what is inside it.
+    std::string stray = "<div></b><div></i><div></span><div><div>x</div></div></div></div></div>";
+    EXPECT_EQ(capHtml(stray, limits), "depth");
+    EXPECT_EQ(stray, "<div><div><div><div>x</div></div></div></div>");
+    std::string closes = "<div><span><b><i></div><div><div><div><div>y";
+    EXPECT_EQ(capHtml(closes, limits), "");
+    // Tables nest at most two deep here; the text of the dropped ones stays.
+    std::string tables = "<table><tr><td><table><tr><td><table><tr><td>deep</td></tr></table></td></tr></table>";
+    EXPECT_EQ(capHtml(tables, limits), "nested tables");
+    EXPECT_EQ(tables.find("<table><tr><td><table><tr><td><tr><td>deep"), 0u) << tables;
+    // A '>' or a "<style>" inside a quoted attribute value is part of the value, not a tag: the tables
+    // after it count.
+    std::string quoted = "<p title='a > b <style>'><table><tr><td><table><tr><td><table>z</style>";
+    EXPECT_EQ(capHtml(quoted, limits), "nested tables");
+    EXPECT_EQ(quoted.find("<p title='a > b <style>'>"), 0u) << quoted;
+    // NUL bytes do not end the page.
+    std::string nul("a\0b", 3);
+    EXPECT_EQ(capHtml(nul, limits), "NUL bytes");
+    EXPECT_EQ(nul, "a\xEF\xBF\xBD" "b");
+}
+
+TEST(PageRenderer, ATreeNestedPastTheLimitsIsShownWithoutTablesOrAsText) {
+    // Styled tables nest whatever the tags: the parsed tree is checked too.
+    std::string styled;
+    for (int i = 0; i < 12; ++i)
+        styled += "<div style='display:table'><div style='display:table-cell'>";
+    styled += "deep";
+    auto renderer = PageRenderer::create();
+    renderer->setPage(styled, "http://host/styled.html");
+    PageModel page = renderer->layout(300, 200);
+    EXPECT_TRUE(page.capped);
+    const PageItem* text = page.findText("deep");
+    ASSERT_NE(text, nullptr);
+    // Tables in ordinary tags within the limits lay out as tables.
+    renderer->setPage("<table><tr><td>a</td><td>b</td></tr></table>", "http://host/plain.html");
+    page = renderer->layout(300, 200);
+    EXPECT_FALSE(page.capped);
+    EXPECT_NE(page.findText("a"), nullptr);
+}
+
+TEST(HtmlCap, AQuoteInATagNameOpensNoValue) {
+    // "<x='a>" is a tag named "x='a": the tags after it count, as the parser sees them.
+    PageLimits limits;
+    limits.maxDepth = 2;
+    std::string html = "<x='a><div><div><div>y'>";
+    EXPECT_EQ(capHtml(html, limits), "depth");
+    EXPECT_EQ(html, "<x='a><div>y'>") << html;
+}
