@@ -261,6 +261,8 @@ void GameNormalController::onPlayerStandUp(const rapidjson::Value& doc) {
     stopThinking(player);
     player->position = -1;
     player->actionStatus = PLAYER_FOLD;
+    // His cards go with the seat he left: a sit-down later in the same hand must not bring them back.
+    clearPlayer(player, false);
     if (player->isSelf) {
         room->seatOffset = -1;
         onAutoAction(-1);

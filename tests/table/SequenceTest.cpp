@@ -180,6 +180,20 @@ TEST_F(SequenceTest, FoldStandOrLeaveDuringTheDealBringsNoCardsBack) {
     EXPECT_EQ(tagged(4007), 0);
 }
 
+// A player who stands up while his cards lie on his seat and sits down again before the hand is over
+// comes back without them: his cards went with the seat he left.
+TEST_F(SequenceTest, StandingUpAndSittingAgainMidHandBringsNoCardsBack) {
+    seatAndDeal();
+    seconds(2.0f);
+    ASSERT_TRUE(partVisible(503, "card_back"));
+    deliver(R"({"7":11,"2":503})");
+    deliver(R"({"7":12,"2":503,"4":3,"10":2000})");
+    seconds(0.5f);
+    ASSERT_TRUE(player(503)->seatNode->isVisible());
+    EXPECT_FALSE(partVisible(503, "card_back"));
+    EXPECT_FALSE(partVisible(503, "card_show"));
+}
+
 // A viewer who comes in mid-hand sees the amounts at once, and the players who do not act again still
 // show their cards and get their chips at the results.
 TEST_F(SequenceTest, ResultsAfterAMidHandSnapshot) {
