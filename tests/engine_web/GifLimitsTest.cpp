@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -172,15 +168,8 @@ TEST_F(GifLimits, AJpegWithAnOverfullHuffmanTableIsNotDecoded) {
     EXPECT_TRUE(loggedContaining("a JPEG with a Huffman table of more than 256 codes"));
     int w = 0, h = 0;
     EXPECT_FALSE(web::pictureInfo(bytes.data(), bytes.size(), w, h));
-    // A JPEG as an encoder writes it passes, and decodes.
-    std::vector<unsigned char> pixels(16 * 8 * 3, 200), jpeg;
-    stbi_write_jpg_to_func(
-        [](void* out, void* data, int size) {
-            auto* bytes = static_cast<unsigned char*>(data);
-            static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
-                                                                  bytes, bytes + size);
-        },
-        &jpeg, 16, 8, 3, pixels.data(), 90);
+    // A JPEG as an encoder writes it (16x8, written by stb_image_write) passes, and decodes.
+    auto jpeg = fixture("jpeg-whole.jpg");
     ASSERT_FALSE(jpeg.empty());
     EXPECT_TRUE(Texture2D::jpegTablesFit(jpeg.data(), jpeg.size()));
     Texture2D* decoded = Texture2D::createWithData(jpeg.data(), jpeg.size());
