@@ -96,24 +96,20 @@ int barePixels(const engine::Canvas& c, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-class FrameShapes : public ::testing::TestWithParam<Case> {
-  protected:
-    void SetUp() override {
-        // Requests and picture downloads go to a closed local port: nothing leaves the machine or waits.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
-            setenv(name, "http://127.0.0.1:9", 1);
+// What every screen of these tests runs in: requests and picture downloads go to a closed local port
+// (nothing leaves the machine or waits), settings and writable files of its own, silent audio, no log.
+class ScreenSandbox {
+  public:
+    void enter(const std::string& name) {
+        for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+            setenv(var, "http://127.0.0.1:9", 1);
         unsetenv("no_proxy");
         unsetenv("NO_PROXY");
         kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:9/");
-        auto* d = engine::Director::getInstance();
-        d->reset();
-        const Shape& s = GetParam().shape;
-        d->setView(new engine::View(engine::Size(float(s.w), float(s.h))));
-        kel::LoadingController::applyFitMode("1");
         auto* files = engine::FileUtils::getInstance();
         files->setResourceRoot(KEL_RESOURCE_DIR);
         files->setSearchPaths({"game_resources", "main_resources"});
-        const std::string tag = std::to_string(getpid()) + "-" + GetParam().layout;
+        const std::string tag = std::to_string(getpid()) + "-" + name;
         files->setWritablePath(std::string(KEL_TEST_BINARY_DIR) + "/shapes-writable-" + tag + "/");
         m_store = std::string(KEL_TEST_BINARY_DIR) + "/shapes-" + tag + ".sqlite";
         unlink(m_store.c_str());
@@ -122,7 +118,7 @@ class FrameShapes : public ::testing::TestWithParam<Case> {
         m_previousHook = engine::setLogHook([](const std::string&) {});
         engine::setLogToStderr(false);
     }
-    void TearDown() override {
+    void leave() {
         engine::Director::getInstance()->reset();
         engine::AudioEngine::setBackend(nullptr);
         engine::UserDefault::setStorePath("");
@@ -136,6 +132,22 @@ class FrameShapes : public ::testing::TestWithParam<Case> {
   private:
     std::string m_store;
     engine::LogHook m_previousHook;
+};
+
+class FrameShapes : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        auto* d = engine::Director::getInstance();
+        d->reset();
+        const Shape& s = GetParam().shape;
+        d->setView(new engine::View(engine::Size(float(s.w), float(s.h))));
+        kel::LoadingController::applyFitMode("1");
+        m_sandbox.enter(GetParam().layout);
+    }
+    void TearDown() override { m_sandbox.leave(); }
+
+  private:
+    ScreenSandbox m_sandbox;
 };
 
 TEST_P(FrameShapes, EveryNamedButtonLiesInsideTheFrameAndTheSceneFillsIt) {
@@ -200,32 +212,8 @@ void PrintTo(const Resize& r, std::ostream* os) {
 
 class ResizedScreens : public ::testing::TestWithParam<Resize> {
   protected:
-    void SetUp() override {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
-            setenv(name, "http://127.0.0.1:9", 1);
-        kel::KelDirector::getInstance()->setHttpBaseUrl("http://127.0.0.1:9/");
-        auto* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(KEL_RESOURCE_DIR);
-        files->setSearchPaths({"game_resources", "main_resources"});
-        const std::string tag = std::to_string(getpid()) + "-resize-" + GetParam().layout;
-        files->setWritablePath(std::string(KEL_TEST_BINARY_DIR) + "/shapes-writable-" + tag + "/");
-        m_store = std::string(KEL_TEST_BINARY_DIR) + "/shapes-" + tag + ".sqlite";
-        unlink(m_store.c_str());
-        engine::UserDefault::setStorePath(m_store);
-        engine::AudioEngine::setBackend(std::make_unique<engine::NullAudioBackend>());
-        m_previousHook = engine::setLogHook([](const std::string&) {});
-        engine::setLogToStderr(false);
-    }
-    void TearDown() override {
-        engine::Director::getInstance()->reset();
-        engine::AudioEngine::setBackend(nullptr);
-        engine::UserDefault::setStorePath("");
-        unlink(m_store.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(engine::FileUtils::getInstance()->getWritablePath(), ec);
-        engine::setLogHook(m_previousHook);
-        engine::setLogToStderr(true);
-    }
+    void SetUp() override { m_sandbox.enter("resize-" + GetParam().layout); }
+    void TearDown() override { m_sandbox.leave(); }
 
     // The world rectangles of the named parts on show, after the layout ran for a second, at `open`
     // and, when `resizeTo` is given, half a second before the end resized to it.
@@ -255,8 +243,7 @@ class ResizedScreens : public ::testing::TestWithParam<Resize> {
     int m_bare = 0;
 
   private:
-    std::string m_store;
-    engine::LogHook m_previousHook;
+    ScreenSandbox m_sandbox;
 };
 
 TEST_P(ResizedScreens, StandAsTheScreenOpenedAtTheNewShape) {
