@@ -21,6 +21,7 @@
 #include "lobby/common/ConfirmController.h"
 #include "lobby/common/MessageController.h"
 #include "table/TableAddress.h"
+#include "table/TableEntry.h"
 #include "table/TableKeys.h"
 #include "table/TableMessages.h"
 #include "table/TableNodes.h"
@@ -306,17 +307,8 @@ void GameNormalController::onChangeTable() {
             }
             if (zoneRecord->mode == 1 && changeRoom > 0)
                 url = engine::stringFormat("%s@%d", url.c_str(), changeRoom);
-            auto* scene =
-                dynamic_cast<engine::Scene*>(kel::KelDirector::load(nullptr, "layout/game.kel", nullptr));
-            engine::Node* layer = scene ? scene->getChildByName("visibleLayer") : nullptr;
-            auto* next =
-                layer ? dynamic_cast<GameNormalController*>(layer->getComponent("GameNormalController"))
-                      : nullptr;
-            engine::log("controller==%p", static_cast<void*>(next));
-            if (!next) return;
-            next->onInitData(zoneRecord, changeRoom, url);
             kel::KelManager::getInstance()->userDirty = true;
-            engine::Director::getInstance()->replaceScene(scene);
+            openTable(zoneRecord, changeRoom, url);
         },
         this);
 }
