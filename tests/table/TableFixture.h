@@ -229,7 +229,9 @@ class TableTest : public ::testing::Test {
         deliver(R"({"7":3,"2":501,"10":9600,"22":200,"23":200,"18":1})");
         seconds(0.5f);
         deliver(R"({"7":15,"36":1,"26":[12,25,3],"29":9,"11":[1200]})");
-        seconds(3.5f);
+        // Past the flop's turning over (3.6 s): a turn that came sooner would wait for the board, so the
+        // frame a test sees the viewer's buttons in would hang on how fast the frames below arrive.
+        seconds(4.0f);
         deliver(R"({"7":3,"2":506,"10":11400,"22":400,"23":400,"18":0})");
         deliver(R"({"7":3,"2":502,"10":17850,"22":400,"23":400,"18":1})");
     }
