@@ -350,6 +350,11 @@ TEST_F(Hostile, ConnectionsPerAddressAreCapped) {
 TEST_F(Hostile, OutOfDescriptorsTheServerPausesAndRefusesAtOnce) {
     LogCapture log;
     start();
+    // A request whose client then hangs up, while descriptors are still free: the server meets an end of
+    // stream before it runs short. (The sanitizers' dynamic-type check opens a pipe the first time it meets
+    // a type, and reports any object it then cannot read as having no valid type.)
+    EXPECT_EQ(HttpClient(port).post("/rest/UserService/logout").status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     namespace net = boost::asio;
     net::io_context ioc;
     // The clients' sockets are made first, so that only the server runs short.

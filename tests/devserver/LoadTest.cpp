@@ -275,6 +275,11 @@ TEST(Load, ThousandsOfConnectionsAndAnAbuserOnEveryPathLeaveASeatedPlayerPlaying
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The client that never reads is dropped once the kernel's buffers and then its queue are full; on a
+    // loaded machine (or with the sanitizers) the server answers fewer requests a second and gets there
+    // well after the load phase.
+    for (auto giveUp = Clock::now() + std::chrono::seconds(60); !queueDropped && Clock::now() < giveUp;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
     for (auto& t : abusers)
         t.join();
