@@ -153,7 +153,7 @@ struct PageWorker::Shared {
         result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (result->abandoned)
             result->logLines.push_back(stringFormat(
-                "WebView: page %s took more than %.1f s to lay out; it was abandoned and shows a message",
+                "WebView: page %s took more than %g s to lay out; it was abandoned and shows a message",
                 job.url.empty() ? "(current)" : job.url.c_str(), s.limits.maxLayoutSeconds));
         if (s.closed || s.generation != job.generation) return;  // nobody wants it
         if (!job.layout && result->logLines.empty()) return;

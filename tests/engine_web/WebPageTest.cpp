@@ -440,3 +440,39 @@ TEST_F(WebPageTest, ASmallBackgroundTileCoversALongPage) {
     EXPECT_EQ(pixelAt(t, worldOf(web, 200, 15150)), Color4B(0, 0, 255, 255));
     EXPECT_EQ(pixelAt(t, worldOf(web, 390, 15290)), Color4B(0, 0, 255, 255));
 }
+
+TEST_F(WebPageTest, ABigPageLaysOutOffTheFrameAndItsViewMayGoMeanwhile) {
+    std::string big = "<body>";
+    for (int i = 0; big.size() < (1 << 20) - 200; ++i)
+        big += "<p>Paragraph " + std::to_string(i) + " 这是一段中文文字 with some words in Latin letters.</p>";
+    peer.route("GET", "/big.html", html(big));
+    auto* web = WebView::create();
+    web->setContentSize(Size(400, 300));
+    scene->addChild(web);
+    web->loadURL(peer.url() + "/big.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }, std::chrono::seconds(30)));
+    // The frame the page arrived in only handed it to the page thread; frames go on drawing the empty view.
+    EXPECT_TRUE(web->isLayingOut());
+    EXPECT_EQ(web->getPage(), nullptr);
+    OffscreenTarget t;
+    t.render();
+    int frames = 0;
+    ASSERT_TRUE(test::pumpUntil([&] { return ++frames, settled(web); }, std::chrono::seconds(60)));
+    EXPECT_GT(frames, 2);
+    ASSERT_NE(web->getPage(), nullptr);
+    EXPECT_NE(web->getPage()->findText("Paragraph 0 "), nullptr);
+    EXPECT_EQ(web->getLayoutCount(), 1);
+    web->setScrollY(5000);
+    EXPECT_EQ(web->getScrollY(), 5000);
+    t.render();
+
+    // A view destroyed while its page lays out hears nothing more, and the page thread is free for the next
+    // view at once.
+    web->reload();
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(web->isLayingOut());
+    web->removeFromParent();
+    test::pumpFor(std::chrono::milliseconds(100));
+    WebView* next = open("/site/next.html");
+    EXPECT_NE(next->getPage()->findText("second"), nullptr);
+}
