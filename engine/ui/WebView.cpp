@@ -132,7 +132,8 @@ void WebView::showPage(const std::string& url, const std::string& html) {
     if (!m_hasPage && !m_worker) return;
     if (!m_worker) {
         // The worker calls back only while it exists, and it dies with the view.
-        m_worker = std::make_unique<web::PageWorker>([this](web::PageLayout&& l) { layoutDone(std::move(l)); });
+        m_worker = std::make_unique<web::PageWorker>([this](web::PageLayout&& l) { layoutDone(std::move(l)); },
+                                                     m_pageLimits);
     }
     const Size& cs = getContentSize();
     bool sized = m_hasPage && cs.width >= 1 && cs.height >= 1;  // else laid out once the view has a size

@@ -10,6 +10,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/ui/Widget.h"
 #include "engine/web/PageModel.h"
+#include "engine/web/PageRenderer.h"
 
 namespace engine {
 
@@ -69,6 +70,10 @@ class WebView : public Widget {
     const std::vector<std::string>& getHistory() const { return m_history; }
     // Body of the last page fetched over HTTP ("" otherwise).
     const std::string& getPageContent() const { return m_pageContent; }
+
+    // The limits the view's pages are laid out within (web::PageLimits' defaults; the time budget among
+    // them). Taken with the first page the view shows.
+    void setPageLimits(const web::PageLimits& limits) { m_pageLimits = limits; }
 
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
     bool getScalesPageToFit() const { return m_scalesPageToFit; }
@@ -137,6 +142,7 @@ class WebView : public Widget {
     Callback m_didFinish, m_didFail;
     std::string m_pageContent;
     // The page's parse and layout on the page thread, made with the first page.
+    web::PageLimits m_pageLimits;
     std::unique_ptr<web::PageWorker> m_worker;
     std::unique_ptr<web::PageModel> m_page;
     unsigned m_pageRequest = 0;  // the worker's request that set the current page

@@ -44,6 +44,7 @@ struct PageWorker::Session {
     std::atomic<unsigned> generation{0};
     // The thread's alone.
     std::unique_ptr<PageRenderer> renderer;
+    std::string url;  // of the page it holds
 };
 
 // The page thread: one for the process, started with the first page and never joined (like the picture
@@ -118,6 +119,7 @@ struct PageWorker::Shared {
         auto result = std::make_shared<PageLayout>();
         result->request = job.serial;
         if (job.newPage) {
+            s.url = job.url;
             if (job.html.empty()) {
                 s.renderer.reset();
             } else {
@@ -154,7 +156,7 @@ struct PageWorker::Shared {
         if (result->abandoned)
             result->logLines.push_back(stringFormat(
                 "WebView: page %s took more than %g s to lay out; it was abandoned and shows a message",
-                job.url.empty() ? "(current)" : job.url.c_str(), s.limits.maxLayoutSeconds));
+                s.url.c_str(), s.limits.maxLayoutSeconds));
         if (s.closed || s.generation != job.generation) return;  // nobody wants it
         if (!job.layout && result->logLines.empty()) return;
         std::weak_ptr<Done> done = s.done;

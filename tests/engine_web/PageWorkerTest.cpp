@@ -33,7 +33,13 @@ class PageWorkerTest : public ::testing::Test {
     }
     void TearDown() override { Director::getInstance()->reset(); }
 
-    std::unique_ptr<PageWorker> worker(const PageLimits& limits = PageLimits()) {
+    // A budget far over the 2 s of the game: a sanitizer build lays the big page out that much slower.
+    static PageLimits generous() {
+        PageLimits limits;
+        limits.maxLayoutSeconds = 120;
+        return limits;
+    }
+    std::unique_ptr<PageWorker> worker(const PageLimits& limits = generous()) {
         return std::make_unique<PageWorker>([this](PageLayout&& l) { layouts.push_back(std::move(l)); }, limits);
     }
     bool answered(unsigned request) const { return !layouts.empty() && layouts.back().request >= request; }

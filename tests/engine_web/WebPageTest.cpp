@@ -447,6 +447,9 @@ TEST_F(WebPageTest, ABigPageLaysOutOffTheFrameAndItsViewMayGoMeanwhile) {
         big += "<p>Paragraph " + std::to_string(i) + " 这是一段中文文字 with some words in Latin letters.</p>";
     peer.route("GET", "/big.html", html(big));
     auto* web = WebView::create();
+    web::PageLimits generous;
+    generous.maxLayoutSeconds = 120;  // a sanitizer build takes longer than the 2 s of the game
+    web->setPageLimits(generous);
     web->setContentSize(Size(400, 300));
     scene->addChild(web);
     web->loadURL(peer.url() + "/big.html");
