@@ -93,7 +93,7 @@ struct PageWorker::Shared {
                 }
             }
             if (!work) {
-                s->renderer.reset();  // a closed session's page goes here, off the main thread
+                if (s->closed) s->renderer.reset();  // a closed session's page goes here, off the main thread
                 continue;
             }
             execute(*s, job, *fonts);
@@ -128,7 +128,7 @@ struct PageWorker::Shared {
                 r.setLogSink([result](const std::string& line) { result->logLines.push_back(line); });
                 // Glyphs name the shared instance's faces: every face a page measures with is the default
                 // font (it has the Chinese glyphs too) unless the page names a font file, which the main
-                // thread then looks up by its path (a negative id here, see WebView::layoutDone).
+                // thread then looks up by its path (a negative id here, see adoptFaces).
                 int mainDefault = job.mainDefaultFace;
                 r.setFonts(&fonts, [&fonts, mainDefault](int face) {
                     if (fonts.getFacePath(face) == FontCache::defaultFontPath()) return mainDefault;
@@ -141,7 +141,7 @@ struct PageWorker::Shared {
         if (s.renderer) {
             PageRenderer& r = *s.renderer;
             r.setLogSink([result](const std::string& line) { result->logLines.push_back(line); });
-            r.setBudget(expired);
+            if (!r.abandoned()) r.setBudget(expired);  // the message an abandoned page shows has none
             for (const auto& [url, size] : job.imageSizes)
                 r.setImageSize(url, size);
             if (job.layout) {
