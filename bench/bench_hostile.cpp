@@ -1,5 +1,6 @@
 // Hostile content, each input's main-thread time and memory: pages cut to the renderer's limits and laid
-// out, the one layout a frame of arriving pictures makes, GIF files at and over the pixel budget, the
+// out (on the page thread in the game: the BM_*Page* figures are that thread's time), the frames of a web
+// view while a 1 MB page lays out, GIF files at and over the pixel budget, the
 // picture decoder (on its own thread in the game), and a physics scene whose body runs away. The target
 // is 100 ms of one frame and 256 MB for any of them; "peak_MB" is the process's peak resident size after
 // the benchmark (it only grows, so a benchmark that exceeded 256 MB shows it).
@@ -11,14 +12,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/GifDecoder.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/render/OffscreenTarget.h"
 #include "engine/scene/GifSprite.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/WebView.h"
 #include "engine/web/PageRenderer.h"
 #include "engine/web/PictureDecoder.h"
 #include "framework/reader/KelReader.h"
@@ -88,7 +94,7 @@ void BM_MegabytePage(benchmark::State& state) {
 }
 BENCHMARK(BM_MegabytePage)->Unit(benchmark::kMillisecond);
 
-// What a frame in which pictures arrived costs on the main thread: one layout of the page with their sizes.
+// What a layout of the page once pictures arrived costs the page thread: one layout with their sizes.
 void BM_MegabytePagePicturesArrive(benchmark::State& state) {
     setUp();
     auto renderer = engine::web::PageRenderer::create();
@@ -105,6 +111,69 @@ void BM_MegabytePagePicturesArrive(benchmark::State& state) {
     peak(state);
 }
 BENCHMARK(BM_MegabytePagePicturesArrive)->Unit(benchmark::kMillisecond);
+
+class BenchWebView : public engine::ui::WebView {
+  public:
+    using WebView::showPage;
+};
+
+// A web view given the 1 MB page, frames at 60 a second until its layout is in, then made narrower (a
+// relayout, the old page shown meanwhile and dropped when the new one is in). The main thread's time in
+// each frame: "frame_max_ms" is the longest frame of all (the one that hands the page over and those that
+// take the layouts in included), "first_layout_ms" the time from the page's arrival to its layout shown,
+// "relayout_ms" that of the narrower layout; "draw_ms" is the software drawing of a frame of the laid-out
+// page scrolled halfway (headless frames draw nothing).
+void BM_MegabytePageInAView(benchmark::State& state) {
+    setUp();
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    director->mainLoop(0);
+    const std::string html = megabytePage();
+    double frameMax = 0, firstLayout = 0, relayout = 0, frames = 0, draw = 0;
+    engine::OffscreenTarget target(960, 640);
+    // Runs frames until the view's layout is in; returns the time that took.
+    auto framesUntilLaidOut = [&](BenchWebView* view, Clock::time_point since) {
+        while (view->isLayingOut()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            auto t0 = Clock::now();
+            director->mainLoop(1.0f / 60);
+            frameMax = std::max(frameMax, ms(Clock::now() - t0));
+            ++frames;
+        }
+        return ms(Clock::now() - since);
+    };
+    for (auto _ : state) {
+        engine::RefPtr<BenchWebView> view = engine::adopt(new BenchWebView());
+        view->setContentSize(engine::Size(960, 640));
+        director->getRunningScene()->addChild(view.get());
+        // Its pictures are file addresses: logged and left out, nothing is fetched.
+        auto t0 = Clock::now();
+        view->showPage("file:///bench/page.html", html);
+        director->mainLoop(1.0f / 60);
+        frameMax = std::max(frameMax, ms(Clock::now() - t0));
+        firstLayout += framesUntilLaidOut(view.get(), t0);
+        view->setScrollY(view->getMaxScrollY() / 2);
+        t0 = Clock::now();
+        target.render();
+        draw += ms(Clock::now() - t0);
+        t0 = Clock::now();
+        view->setContentSize(engine::Size(800, 640));
+        director->mainLoop(1.0f / 60);
+        frameMax = std::max(frameMax, ms(Clock::now() - t0));
+        relayout += framesUntilLaidOut(view.get(), t0);
+        view->removeFromParent();
+    }
+    double n = double(state.iterations());
+    state.counters["frame_max_ms"] = frameMax;
+    state.counters["first_layout_ms"] = firstLayout / n;
+    state.counters["relayout_ms"] = relayout / n;
+    state.counters["frames"] = frames / n;
+    state.counters["draw_ms"] = draw / n;
+    peak(state);
+}
+BENCHMARK(BM_MegabytePageInAView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::vector<unsigned char> screenGif(int width, int height, int frames) {
     std::vector<unsigned char> g = {'G', 'I', 'F', '8', '9', 'a', (unsigned char)(width & 0xFF),

@@ -1,5 +1,7 @@
 // Bytes -> a web page through the page renderer with its limits: the HTML is cut, parsed, laid out at two
-// widths (the second after its pictures "arrived" with sizes taken from the input) and recorded.
+// widths (the second after its pictures "arrived" with sizes taken from the input) and recorded; then once
+// more with a time budget that runs out part way (the page thread's abandoned layout: the parse stops
+// reading text, or the layout unwinds out of litehtml, and the page shows its message).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,5 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         glyphs += item.glyphs.size();
     (void)second.linkAt(10, 10);
     (void)glyphs;
+
+    auto cut = engine::web::PageRenderer::create();
+    int asks = size > 0 ? data[size - 1] % 24 : 0;  // the renderer asks every 64th measure or word
+    cut->setBudget([&asks] { return asks-- <= 0; });
+    cut->setLogSink([](const std::string&) {});
+    cut->setPage(html, "http://127.0.0.1:8090/pages/index.html");
+    engine::web::PageModel abandoned = cut->layout(400, 300);
+    (void)abandoned.linkAt(10, 10);
     return 0;
 }

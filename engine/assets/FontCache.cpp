@@ -146,6 +146,10 @@ FontCache* FontCache::getInstance() {
     return &instance;
 }
 
+std::unique_ptr<FontCache> FontCache::createSeparate() {
+    return std::unique_ptr<FontCache>(new FontCache());
+}
+
 FontCache::FontCache() : m_impl(new Impl) {
     if (FT_Init_FreeType(&m_impl->library) != 0) {
         log("FontCache: FreeType failed to start");

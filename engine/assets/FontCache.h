@@ -32,6 +32,10 @@ struct GlyphBitmap {
 class FontCache {
   public:
     static FontCache* getInstance();
+    // A cache of its own, for a thread other than the main one (the page layout worker): the same fonts
+    // opened through its own FreeType library, so that it shares no state with the main thread's instance.
+    // Its face ids are its own (getFacePath tells which font one is). Use it from one thread at a time.
+    static std::unique_ptr<FontCache> createSeparate();
     ~FontCache();
 
     // The installed font used for every system font name ("arial", "Arial", "Marker Felt", "Courier" and any

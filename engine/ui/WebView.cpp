@@ -12,6 +12,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/web/PageRenderer.h"
 #include "engine/web/PageUrl.h"
+#include "engine/web/PageWorker.h"
 #include "engine/web/PictureDecoder.h"
 
 namespace engine {
@@ -25,9 +26,6 @@ namespace {
 // Pictures larger than this (bytes, or pixels on a side) are not shown.
 constexpr size_t kMaxImageBytes = 8 << 20;
 constexpr int kMaxImageSide = web::kMaxPictureSide;
-// A layout that takes longer than this is not repeated for each frame's pictures (see postArrivedLayout).
-constexpr double kCheapLayoutSeconds = 0.004;
-constexpr double kMaxPictureWait = 1.0;
 // Decoded pictures of one page, in bytes of RGBA: past it further pictures are left out.
 constexpr size_t kPictureBudget = size_t(64) << 20;
 
@@ -126,27 +124,51 @@ void WebView::showPage(const std::string& url, const std::string& html) {
     m_budgetReported = false;
     m_picturesInFlight = 0;
     m_pictureQueue.clear();
+    m_awaitingLayout.clear();
     m_scrollY = 0;
     m_page.reset();
+    m_layoutCount = 0;
     m_hasPage = !html.empty();
-    if (!m_hasPage) return;
-    if (!m_renderer) m_renderer = web::PageRenderer::create();
-    m_renderer->setPage(html, url);
-    layoutPage();
-    fetchImages();
+    if (!m_hasPage && !m_worker) return;
+    if (!m_worker) {
+        // The worker calls back only while it exists, and it dies with the view.
+        m_worker = std::make_unique<web::PageWorker>([this](web::PageLayout&& l) { layoutDone(std::move(l)); },
+                                                     m_pageLimits);
+    }
+    const Size& cs = getContentSize();
+    bool sized = m_hasPage && cs.width >= 1 && cs.height >= 1;  // else laid out once the view has a size
+    m_pageRequest = m_worker->setPage(m_hasPage ? html : std::string(), url, sized ? cs.width : 0,
+                                      sized ? cs.height : 0);
+    m_layoutAnswered = m_pageRequest - 1;  // what is on its way for the old page no longer counts
+    m_layoutRequested = sized ? m_pageRequest : m_layoutAnswered;
 }
 
-void WebView::layoutPage() {
-    if (!m_renderer || !m_hasPage) return;
+void WebView::layoutPage(std::map<std::string, Size> imageSizes) {
+    if (!m_worker || !m_hasPage) return;
     const Size& cs = getContentSize();
     if (cs.width < 1 || cs.height < 1) return;  // laid out once the view has a size
-    float width = cs.width;
-    auto start = std::chrono::steady_clock::now();
-    m_page = std::make_unique<web::PageModel>(m_renderer->layout(width, cs.height));
-    m_layoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_layoutRequested = m_worker->relayout(cs.width, cs.height, std::move(imageSizes));
+}
+
+void WebView::layoutDone(web::PageLayout&& layout) {
+    for (const std::string& line : layout.logLines)
+        log("%s", line.c_str());
+    if (layout.request < m_pageRequest || !layout.model) return;  // for a page since replaced, or no layout
+    RefPtr<WebView> keep(this);
+    m_layoutAnswered = std::max(m_layoutAnswered, layout.request);
+    ++m_layoutCount;
+    m_page = std::move(layout.model);
+    // The pictures whose sizes this layout has show from now on.
+    auto laidOut = std::stable_partition(m_awaitingLayout.begin(), m_awaitingLayout.end(),
+                                         [&](const AwaitingLayout& a) { return a.request > layout.request; });
+    for (auto it = laidOut; it != m_awaitingLayout.end(); ++it)
+        m_images[it->url] = it->texture;
+    m_awaitingLayout.erase(laidOut, m_awaitingLayout.end());
+    float width = getContentSize().width;
     m_pageScale = 1;
-    if (m_scalesPageToFit && m_page->width > width) m_pageScale = width / m_page->width;
+    if (m_scalesPageToFit && m_page->width > width && width > 0) m_pageScale = width / m_page->width;
     setScrollY(m_scrollY);
+    fetchImages();  // a new layout can name pictures that were not laid out before
 }
 
 void WebView::fetchImages() {
@@ -186,7 +208,7 @@ void WebView::startPictureFetches() {
 
 void WebView::imageArrived(unsigned serial, const std::string& url, bool ok, bool cut,
                            const std::vector<char>& data) {
-    if (serial != m_pageSerial || !m_renderer) return;
+    if (serial != m_pageSerial || !m_worker) return;
     --m_picturesInFlight;
     int maxWidth = 0;
     if (acceptPicture(url, ok, cut, data, maxWidth)) {
@@ -209,14 +231,13 @@ void WebView::pictureDecoded(unsigned serial, const std::string& url, web::Decod
         log("WebView: picture %s can't be decoded", url.c_str());
         return;
     }
-    if (m_arrived.empty()) m_firstArrival = std::chrono::steady_clock::now();
     m_arrived[url] = {tex, Size(float(picture.naturalWidth), float(picture.naturalHeight))};
     postArrivedLayout();
 }
 
 void WebView::postArrivedLayout() {
-    // Every picture of a frame waits for one layout in the next: a layout per arrival would lay a big page
-    // out again dozens of times.
+    // Every picture of a frame waits for one layout request in the next (and the page thread merges the
+    // requests that come while it lays out): a layout per arrival would lay a big page out dozens of times.
     if (m_layoutPosted) return;
     m_layoutPosted = true;
     std::weak_ptr<WebView*> token = m_token;
@@ -227,29 +248,27 @@ void WebView::postArrivedLayout() {
         WebView* view = *self;
         view->m_layoutPosted = false;
         if (serial != view->m_pageSerial || view->m_arrived.empty()) return;
-        // A page whose layout takes more than a few milliseconds of a frame is laid out again only once the
-        // pictures still on their way are in too (or a second after the first of these arrived).
-        bool costly = view->m_layoutSeconds > kCheapLayoutSeconds;
-        bool waiting = view->m_picturesInFlight + int(view->m_pictureQueue.size()) + view->m_picturesDecoding > 0;
-        double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - view->m_firstArrival).count();
-        if (costly && waiting && held < kMaxPictureWait) {
-            view->postArrivedLayout();
-            return;
-        }
         view->layoutArrivedPictures();
     });
 }
 
 void WebView::layoutArrivedPictures() {
-    if (m_arrived.empty() || !m_renderer) return;
-    RefPtr<WebView> keep(this);
-    for (auto& [url, entry] : m_arrived) {
-        m_images[url] = entry.first;
-        m_renderer->setImageSize(url, entry.second);
+    if (m_arrived.empty() || !m_worker) return;
+    const Size& cs = getContentSize();
+    std::map<std::string, Size> sizes;
+    for (auto& [url, entry] : m_arrived)
+        sizes[url] = entry.second;
+    if (cs.width < 1 || cs.height < 1) {
+        // No layout to wait for: the sizes go with the next one, the pictures show now.
+        for (auto& [url, entry] : m_arrived)
+            m_images[url] = entry.first;
+        m_worker->relayout(0, 0, std::move(sizes));
+    } else {
+        layoutPage(std::move(sizes));
+        for (auto& [url, entry] : m_arrived)
+            m_awaitingLayout.push_back({m_layoutRequested, url, entry.first});
     }
     m_arrived.clear();
-    layoutPage();
-    fetchImages();  // a new layout can name pictures that were not laid out before
 }
 
 bool WebView::acceptPicture(const std::string& url, bool ok, bool cut, const std::vector<char>& data,
@@ -352,7 +371,6 @@ void WebView::onTouchEnded(Touch* touch, Event* event) {
 void WebView::onSizeChanged() {
     Widget::onSizeChanged();
     layoutPage();
-    fetchImages();
 }
 
 }  // namespace ui

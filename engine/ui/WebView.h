@@ -10,12 +10,14 @@
 #include "engine/base/RefPtr.h"
 #include "engine/ui/Widget.h"
 #include "engine/web/PageModel.h"
+#include "engine/web/PageRenderer.h"
 
 namespace engine {
 
 class Texture2D;
 namespace web {
-class PageRenderer;
+class PageWorker;
+struct PageLayout;
 struct DecodedPicture;
 }
 
@@ -33,12 +35,16 @@ namespace ui {
 // completes (or stopped) does not report, and a destroyed view reports nothing. The should-start callback,
 // when set, can refuse a load (returning false) before it changes the history.
 //
-// Pages are drawn by the engine: the fetched HTML and CSS are laid out by a web::PageRenderer (litehtml) to
-// the view's width into a web::PageModel that the software renderer draws inside the view's rectangle (one
-// CSS pixel per point; with scalesPageToFit a page wider than the view is scaled down to fit). Pictures the
-// page uses are fetched with the HttpClient after the page arrived and decoded as textures; each one lays
-// the page out again. Dragging scrolls the page; a tap that does not drag follows the link under it
-// through loadURL (so the should-start callback and the history apply).
+// Pages are drawn by the engine: the fetched HTML and CSS are parsed and laid out by a web::PageRenderer
+// (litehtml) to the view's width into a web::PageModel that the software renderer draws inside the view's
+// rectangle (one CSS pixel per point; with scalesPageToFit a page wider than the view is scaled down to
+// fit). The parse and layout run on the page thread (web::PageWorker), never in a frame: a page that
+// arrived shows nothing (getPage() is null, isLayingOut() true) until its first layout is in, a few frames
+// later for a big page; a relayout (pictures, a new size) keeps the page as it was until the new one is in.
+// Pictures the page uses are fetched with the HttpClient after the page arrived and decoded as textures;
+// those that arrive in one frame ask for one more layout together (and while one is in flight they wait as
+// one), and each shows with the layout that has its size. Dragging scrolls the page; a tap that does not
+// drag follows the link under it through loadURL (so the should-start callback and the history apply).
 class WebView : public Widget {
   public:
     using Callback = std::function<void(WebView*, const std::string&)>;
@@ -65,6 +71,10 @@ class WebView : public Widget {
     // Body of the last page fetched over HTTP ("" otherwise).
     const std::string& getPageContent() const { return m_pageContent; }
 
+    // The limits the view's pages are laid out within (web::PageLimits' defaults; the time budget among
+    // them). Taken with the first page the view shows.
+    void setPageLimits(const web::PageLimits& limits) { m_pageLimits = limits; }
+
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
     bool getScalesPageToFit() const { return m_scalesPageToFit; }
 
@@ -74,9 +84,13 @@ class WebView : public Widget {
 
     bool isShownOnScreen() const;
 
-    // The laid-out page (null before the first page arrived, for a page with no content, and while the view
-    // has no size).
+    // The laid-out page (null before the first page arrived, until its first layout is in, for a page with
+    // no content, and while the view has no size).
     const web::PageModel* getPage() const { return m_page.get(); }
+    // Whether a layout asked of the page thread has not come back yet.
+    bool isLayingOut() const { return m_layoutAnswered < m_layoutRequested; }
+    // Layouts of the current page that came in (a new page starts again at 0).
+    int getLayoutCount() const { return m_layoutCount; }
     // Vertical scroll in points from the page's top; kept within [0, getMaxScrollY()].
     float getScrollY() const { return m_scrollY; }
     void setScrollY(float y);
@@ -88,7 +102,8 @@ class WebView : public Widget {
     // Pictures of the current page still on their way.
     // Pictures requested, waiting for a request, being decoded, or decoded and not yet laid out.
     int getPendingPictureCount() const {
-        return m_picturesInFlight + int(m_pictureQueue.size()) + m_picturesDecoding + int(m_arrived.size());
+        return m_picturesInFlight + int(m_pictureQueue.size()) + m_picturesDecoding + int(m_arrived.size()) +
+               int(m_awaitingLayout.size());
     }
     // The point of the page (CSS pixels) under a point of the view (node space, y up).
     Vec2 viewToPage(const Vec2& nodePoint) const;
@@ -102,7 +117,9 @@ class WebView : public Widget {
     void onSizeChanged() override;
 
     void showPage(const std::string& url, const std::string& html);
-    void layoutPage();
+    // Asks the page thread for a layout at the view's size with `imageSizes` added.
+    void layoutPage(std::map<std::string, Size> imageSizes = {});
+    void layoutDone(web::PageLayout&& layout);
     void fetchImages();
     void startPictureFetches();
     // Whether a picture that arrived may be decoded: an answer, not over the size limits as its header says,
@@ -124,9 +141,13 @@ class WebView : public Widget {
     ShouldStartCallback m_shouldStart;
     Callback m_didFinish, m_didFail;
     std::string m_pageContent;
-    // The page renderer, made with the first page.
-    std::unique_ptr<web::PageRenderer> m_renderer;
+    // The page's parse and layout on the page thread, made with the first page.
+    web::PageLimits m_pageLimits;
+    std::unique_ptr<web::PageWorker> m_worker;
     std::unique_ptr<web::PageModel> m_page;
+    unsigned m_pageRequest = 0;  // the worker's request that set the current page
+    unsigned m_layoutRequested = 0, m_layoutAnswered = 0;
+    int m_layoutCount = 0;
     unsigned m_pageSerial = 0;
     bool m_hasPage = false;
     int m_picturesInFlight = 0;
@@ -138,8 +159,13 @@ class WebView : public Widget {
     // once in the next frame, however many arrive in one.
     std::map<std::string, std::pair<RefPtr<Texture2D>, Size>> m_arrived;
     bool m_layoutPosted = false;
-    double m_layoutSeconds = 0;  // how long the last layout took
-    std::chrono::steady_clock::time_point m_firstArrival;  // of the pictures waiting for a layout
+    // Pictures whose sizes went with a layout request, shown once a layout answering it is in.
+    struct AwaitingLayout {
+        unsigned request;
+        std::string url;
+        RefPtr<Texture2D> texture;
+    };
+    std::vector<AwaitingLayout> m_awaitingLayout;
     int m_picturesDecoding = 0;
     // Bytes of the page's decoded pictures, within kPictureBudget.
     size_t m_pictureBytes = 0;

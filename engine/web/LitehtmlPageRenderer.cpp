@@ -126,9 +126,37 @@ std::string firstFamily(const char* faceName) {
     return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
 }
 
+// Thrown by the container's callbacks while litehtml lays out or draws, once the budget is spent: the layout
+// unwinds out of litehtml (its tree is shared pointers and vectors) to LitehtmlPageRenderer::layout.
+struct OverBudget {};
+
 class Container : public litehtml::document_container {
   public:
     explicit Container(const PageLimits& limits) : m_limits(limits) {}
+
+    void setFonts(FontCache* fonts, std::function<int(int)> faceOf) {
+        m_fontCache = fonts ? fonts : FontCache::getInstance();
+        m_faceOf = std::move(faceOf);
+        m_faceMap.clear();
+    }
+    void setBudget(std::function<bool()> expired) {
+        m_expired = std::move(expired);
+        m_stopped = false;
+        m_checks = 0;
+    }
+    // While parsing, the budget only makes the callbacks skip work: litehtml holds the parser's C tree then.
+    void setParsing(bool parsing) { m_parsing = parsing; }
+    // Whether the budget is spent (asked of `expired` every 64th time: reading the clock costs).
+    bool expired() {
+        if (m_stopped) return true;
+        if (!m_expired || (++m_checks & 63) != 0) return false;
+        m_stopped = m_expired();
+        return m_stopped;
+    }
+    bool expiredNow() {
+        if (!m_stopped && m_expired) m_stopped = m_expired();
+        return m_stopped;
+    }
 
     void begin(const std::string& url, float width, float height) {
         m_baseUrl = url;
@@ -140,6 +168,7 @@ class Container : public litehtml::document_container {
         m_model.title = m_title;
         m_itemsCapped = false;
         m_lastFont = 0;
+        m_faceMap.clear();
     }
     PageModel& model() { return m_model; }
     std::map<std::string, Size>& imageSizes() { return m_sizes; }
@@ -156,7 +185,7 @@ class Container : public litehtml::document_container {
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                    litehtml::font_style, unsigned int decoration,
                                    litehtml::font_metrics* fm) override {
-        FontCache* fonts = FontCache::getInstance();
+        FontCache* fonts = m_fontCache;
         Font f;
         f.face = fonts->systemFontFace(firstFamily(faceName));
         f.size = std::clamp(float(size), 1.f, m_limits.maxFontSize);
@@ -178,12 +207,17 @@ class Container : public litehtml::document_container {
     void delete_font(litehtml::uint_ptr) override {}  // fonts live as long as the page
 
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override {
+        if (expired()) {
+            if (!m_parsing) throw OverBudget();
+            return 0;
+        }
         std::vector<PageGlyph> glyphs;
         return int(std::ceil(shape(text, font(hFont), glyphs)));
     }
 
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                    litehtml::web_color color, const litehtml::position& pos) override {
+        if (expired() && !m_parsing) throw OverBudget();
         const Font& f = font(hFont);
         Color4B c = toColor(color);
         // Words of one line in one style join into one run (litehtml draws word by word).
@@ -220,6 +254,7 @@ class Container : public litehtml::document_container {
 
     void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& onWord,
                     const std::function<void(const litehtml::tchar_t*)>& onSpace) override {
+        if (expired()) return;  // the page's text after this point is left out
         std::string word;
         bool breakAfter = false;  // the word so far may end before the next character
         auto flush = [&] {
@@ -436,20 +471,29 @@ class Container : public litehtml::document_container {
 
     // Places the glyphs of a run (each from the face that has it, the CJK fallback included); returns its
     // width.
-    float shape(const char* text, const Font& f, std::vector<PageGlyph>& glyphs) const {
-        FontCache* fonts = FontCache::getInstance();
+    float shape(const char* text, const Font& f, std::vector<PageGlyph>& glyphs) {
+        FontCache* fonts = m_fontCache;
         float x = 0;
         uint32_t prev = 0;
         int prevFace = -1;
         for (uint32_t cp : utf8ToCodepoints(text ? text : "")) {
             int face = fonts->faceForCodepoint(f.face, cp);
             if (face == prevFace && prev) x += fonts->getKerning(face, prev, cp, f.size);
-            glyphs.push_back(PageGlyph{cp, face, x});
+            glyphs.push_back(PageGlyph{cp, drawnFace(face), x});
             x += fonts->getAdvance(face, cp, f.size);
             prev = cp;
             prevFace = face;
         }
         return x;
+    }
+
+    // The id the drawing knows a face of m_fontCache by.
+    int drawnFace(int face) {
+        if (!m_faceOf || face < 0) return face;
+        if (size_t(face) >= m_faceMap.size()) m_faceMap.resize(size_t(face) + 1, kUnmapped);
+        int& mapped = m_faceMap[size_t(face)];
+        if (mapped == kUnmapped) mapped = m_faceOf(face);
+        return mapped;
     }
 
     void fill(const PageRect& r, const Color4B& c, float radius = 0) {
@@ -481,7 +525,14 @@ class Container : public litehtml::document_container {
         return PageRect{float(p.x), float(p.y), float(p.width), float(p.height)};
     }
 
+    static constexpr int kUnmapped = -1000000;
     PageLimits m_limits;
+    FontCache* m_fontCache = FontCache::getInstance();
+    std::function<int(int)> m_faceOf;
+    std::vector<int> m_faceMap;
+    std::function<bool()> m_expired;
+    bool m_stopped = false, m_parsing = false;
+    unsigned m_checks = 0;
     std::string m_baseUrl;
     float m_width = 0, m_height = 0;
     PageModel m_model;
@@ -521,31 +572,42 @@ class LitehtmlPageRenderer : public PageRenderer {
         m_context.load_master_stylesheet(kMasterCss);
     }
 
+    void setFonts(FontCache* fonts, std::function<int(int)> faceOf) override {
+        m_container.setFonts(fonts, std::move(faceOf));
+    }
+    void setLogSink(std::function<void(const std::string&)> sink) override { m_sink = std::move(sink); }
+    void setBudget(std::function<bool()> expired) override { m_container.setBudget(std::move(expired)); }
+    bool abandoned() const override { return m_abandoned; }
+
     void setPage(const std::string& html, const std::string& url) override {
         m_document.reset();
+        m_abandoned = false;
         m_url = url;
         m_container.resetPage(url);
         m_container.imageSizes().clear();
         std::string text = html;
         m_cut = capHtml(text, m_limits);
         if (!m_cut.empty())
-            log("WebView: page %s cut to the renderer's limits (%s)", url.c_str(), m_cut.c_str());
+            note(stringFormat("WebView: page %s cut to the renderer's limits (%s)", url.c_str(), m_cut.c_str()));
         m_container.begin(url, 0, 0);
+        m_container.setParsing(true);
         m_document = litehtml::document::createFromUTF8(text.c_str(), &m_container, &m_context);
         // The cut counts tags the way the parser mostly does; the tree the parser built is what lays out. A
         // page whose tree still nests tables (or anything) past the limits is shown without its tables, and
         // failing that as plain text.
-        for (int pass = 0; pass < 2 && m_document && !withinLimits(); ++pass) {
+        for (int pass = 0; pass < 2 && m_document && !m_container.expiredNow() && !withinLimits(); ++pass) {
             text = pass == 0 ? withoutTables(text) : plainText(text);
             if (m_cut.find("structure") == std::string::npos) {
                 m_cut += std::string(m_cut.empty() ? "" : ", ") + "structure";
-                log("WebView: page %s nests past the renderer's limits; it is shown %s", url.c_str(),
-                    pass == 0 ? "without its tables" : "as plain text");
+                note(stringFormat("WebView: page %s nests past the renderer's limits; it is shown %s", url.c_str(),
+                                  pass == 0 ? "without its tables" : "as plain text"));
             }
             m_container.resetPage(url);
             m_document = litehtml::document::createFromUTF8(text.c_str(), &m_container, &m_context);
         }
+        m_container.setParsing(false);
         m_reportedItems = m_reportedImages = false;
+        if (m_container.expiredNow()) abandon();
     }
 
     void setImageSize(const std::string& url, const Size& size) override {
@@ -553,6 +615,16 @@ class LitehtmlPageRenderer : public PageRenderer {
     }
 
     PageModel layout(float width, float height) override {
+        try {
+            return layoutDocument(width, height);
+        } catch (const OverBudget&) {
+            abandon();
+            return layoutDocument(width, height);
+        }
+    }
+
+  private:
+    PageModel layoutDocument(float width, float height) {
         m_container.begin(m_url, width, height);
         if (!m_document) return m_container.model();
         m_document->media_changed();
@@ -566,16 +638,37 @@ class LitehtmlPageRenderer : public PageRenderer {
         model.capped = !m_cut.empty() || m_container.itemsCapped() || m_container.imagesCapped();
         if (m_container.itemsCapped() && !m_reportedItems) {
             m_reportedItems = true;
-            log("WebView: page %s cut at %zu drawing items", m_url.c_str(), m_limits.maxItems);
+            note(stringFormat("WebView: page %s cut at %zu drawing items", m_url.c_str(), m_limits.maxItems));
         }
         if (m_container.imagesCapped() && !m_reportedImages) {
             m_reportedImages = true;
-            log("WebView: page %s shows only its first %zu pictures", m_url.c_str(), m_limits.maxImages);
+            note(stringFormat("WebView: page %s shows only its first %zu pictures", m_url.c_str(),
+                              m_limits.maxImages));
         }
+        if (m_abandoned) model.capped = true;
         return model;
     }
 
-  private:
+    // The page ran out of time: its document (in whatever state the unwinding left it) is replaced by a
+    // short message, laid out without a budget.
+    void abandon() {
+        m_abandoned = true;
+        m_document.reset();
+        m_container.setBudget(nullptr);
+        m_container.setParsing(false);
+        m_container.resetPage(m_url);
+        m_container.imageSizes().clear();
+        std::string message = std::string("<body><p>") + kAbandonedPageText + "</p></body>";
+        m_document = litehtml::document::createFromUTF8(message.c_str(), &m_container, &m_context);
+    }
+
+    void note(const std::string& line) {
+        if (m_sink)
+            m_sink(line);
+        else
+            log("%s", line.c_str());
+    }
+
     // Whether the parsed tree nests tables (by their display, so styled ones count) and elements within the
     // limits; a walk with its own stack, as the tree may be deep.
     bool withinLimits() const {
@@ -674,10 +767,13 @@ class LitehtmlPageRenderer : public PageRenderer {
     Container m_container;
     litehtml::document::ptr m_document;
     std::string m_url, m_cut;
-    bool m_reportedItems = false, m_reportedImages = false;
+    bool m_reportedItems = false, m_reportedImages = false, m_abandoned = false;
+    std::function<void(const std::string&)> m_sink;
 };
 
 }  // namespace
+
+const char kAbandonedPageText[] = "This page is too large to show.";
 
 std::unique_ptr<PageRenderer> PageRenderer::create(const PageLimits& limits) {
     return std::make_unique<LitehtmlPageRenderer>(limits);

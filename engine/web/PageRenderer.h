@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "engine/web/PageModel.h"
 
 namespace engine {
+class FontCache;
 namespace web {
 
 // Limits that keep a hostile page (huge, deeply nested, malformed) from taking the process down or holding
@@ -20,6 +22,7 @@ struct PageLimits {
     size_t maxImages = 64;          // pictures a page may use
     float maxFontSize = 160;        // CSS font sizes are clamped to this
     float maxPageHeight = 200000;   // the laid-out page is cut at this height
+    double maxLayoutSeconds = 2;    // the page worker abandons a parse and layout that takes longer
 };
 
 // Turns a page's HTML and CSS into a PageModel. One renderer holds one page at a time; the web view keeps
@@ -36,8 +39,22 @@ class PageRenderer {
     // Lays the page out for a view `width` CSS pixels wide and `height` high and records it.
     virtual PageModel layout(float width, float height) = 0;
 
+    // Off the main thread (the page worker): text is measured with `fonts` instead of the shared instance,
+    // and each face id a glyph records is `faceOf(id of fonts)`, the id the drawing uses.
+    virtual void setFonts(FontCache* fonts, std::function<int(int)> faceOf) = 0;
+    // Log lines go to `sink` instead of the log (the worker hands them to the main thread).
+    virtual void setLogSink(std::function<void(const std::string&)> sink) = 0;
+    // `expired` is asked now and then while parsing and laying out; once it says true the work stops: the
+    // parse reads no more text, a layout stops at once, and the page is replaced by a short message saying
+    // it could not be shown (abandoned() is then true). Null: no budget.
+    virtual void setBudget(std::function<bool()> expired) = 0;
+    virtual bool abandoned() const = 0;
+
     static std::unique_ptr<PageRenderer> create(const PageLimits& limits = PageLimits());
 };
+
+// What a page that ran out of time shows.
+extern const char kAbandonedPageText[];
 
 // Cuts a page's HTML to the limits' size, depth and element count (the parser and layout recurse per
 // level). Returns what was cut, "" when nothing was.

@@ -86,10 +86,12 @@ class WebPageTest : public ::testing::Test {
         web->setOnDidFinishLoading([this](WebView*, const std::string& url) { finished.push_back(url); });
         scene->addChild(web);
         web->loadURL(peer.url() + path);
-        EXPECT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+        EXPECT_TRUE(test::pumpUntil([&] { return settled(web); }));
         EXPECT_NE(web->getPage(), nullptr);
         return web;
     }
+    // The page arrived and its layout (on the page thread) is in.
+    static bool settled(WebView* web) { return !web->isLoading() && !web->isLayingOut(); }
     // World point of a page point of the view.
     static Vec2 worldOf(WebView* web, float px, float py) {
         return web->convertToWorldSpace(
@@ -199,30 +201,30 @@ TEST_F(WebPageTest, LinksNavigateThroughTheHistory) {
     refuse = false;
     touch(EventTouch::EventCode::BEGAN, at);
     touch(EventTouch::EventCode::ENDED, at);
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_EQ(web->getHistory(), (std::vector<std::string>{index, next}));
     EXPECT_EQ(finished, (std::vector<std::string>{index, next}));
     ASSERT_NE(web->getPage()->findText("second"), nullptr);
     EXPECT_TRUE(logged("WebView: open link " + next));
 
     web->goBack();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_EQ(web->getURL(), index);
     EXPECT_NE(web->getPage()->findText("Weekly"), nullptr);
     EXPECT_TRUE(web->canGoForward());
     web->goForward();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_NE(web->getPage()->findText("second"), nullptr);
     size_t fetched = peer.requests("/site/next.html").size();
     web->reload();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_EQ(peer.requests("/site/next.html").size(), fetched + 1);
     EXPECT_EQ(finished, (std::vector<std::string>{index, next, index, next, next}));
     EXPECT_EQ(web->getHistory(), (std::vector<std::string>{index, next}));
 
     // A tap beside any link does nothing.
     web->goBack();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     Vec2 beside = worldOf(web, 390, 5);
     touch(EventTouch::EventCode::BEGAN, beside);
     touch(EventTouch::EventCode::ENDED, beside);
@@ -277,16 +279,17 @@ TEST_F(WebPageTest, WidePagesScaleToFitWhenAsked) {
     EXPECT_EQ(web->getPageScale(), 1);
     web->setScalesPageToFit(true);
     web->reload();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_EQ(web->getPageScale(), 0.5f);
 
     // A view without a size lays its page out once it gets one.
     auto* sizeless = WebView::create();
     scene->addChild(sizeless);
     sizeless->loadURL(peer.url() + "/wide.html");
-    ASSERT_TRUE(test::pumpUntil([&] { return !sizeless->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(sizeless); }));
     EXPECT_EQ(sizeless->getPage(), nullptr);
     sizeless->setContentSize(Size(200, 100));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(sizeless); }));
     ASSERT_NE(sizeless->getPage(), nullptr);
     EXPECT_EQ(sizeless->getPage()->links.size(), 1u);
     OffscreenTarget t;
@@ -321,12 +324,12 @@ TEST_F(WebPageTest, HostilePagesAreCappedAndLogged) {
     EXPECT_TRUE(logged("WebView: page " + peer.url() + "/deep.html cut to the renderer's limits (depth"));
 
     web->loadURL(peer.url() + "/huge.html");
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }, std::chrono::seconds(30)));
     EXPECT_TRUE(web->getPage()->capped);
     EXPECT_TRUE(logged("/huge.html cut to the renderer's limits (size"));
 
     web->loadURL(peer.url() + "/bad.html");
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     const web::PageItem* big = web->getPage()->findText("big");
     ASSERT_NE(big, nullptr);
     EXPECT_LE(big->fontSize, 160);
@@ -339,12 +342,12 @@ TEST_F(WebPageTest, HostilePagesAreCappedAndLogged) {
     // pictures load hears nothing of them.
     peer.route("GET", "/i5.png", test::Reply(200, "not a picture at all"));
     web->reload();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading() && web->getPendingPictureCount() == 0; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web) && web->getPendingPictureCount() == 0; }));
     EXPECT_TRUE(logged("WebView: picture " + peer.url() + "/i5.png can't be decoded"));
     EXPECT_TRUE(logged("WebView: can't load picture " + peer.url() + "/i1.png"));
     EXPECT_EQ(web->getPageImage(peer.url() + "/i5.png"), nullptr);
     web->reload();
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     web->removeFromParent();
     test::pumpFor(std::chrono::milliseconds(200));
 }
@@ -370,13 +373,13 @@ TEST_F(WebPageTest, NestedTablesAndStrayClosingTagsAreCutBeforeLayout) {
     EXPECT_TRUE(logged("/tables.html cut to the renderer's limits (nested tables)"));
 
     web->loadURL(peer.url() + "/stray.html");
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     EXPECT_NE(web->getPage()->findText("end"), nullptr);
     EXPECT_TRUE(logged("/stray.html cut to the renderer's limits (depth)"));
 
     // A NUL byte does not end the page.
     web->loadURL(peer.url() + "/nul.html");
-    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(web); }));
     const web::PageItem* text = web->getPage()->findText("after");
     ASSERT_NE(text, nullptr);
     EXPECT_NE(text->text.find("before\xEF\xBF\xBD" "after"), std::string::npos);
@@ -436,4 +439,43 @@ TEST_F(WebPageTest, ASmallBackgroundTileCoversALongPage) {
     t.render();
     EXPECT_EQ(pixelAt(t, worldOf(web, 200, 15150)), Color4B(0, 0, 255, 255));
     EXPECT_EQ(pixelAt(t, worldOf(web, 390, 15290)), Color4B(0, 0, 255, 255));
+}
+
+TEST_F(WebPageTest, ABigPageLaysOutOffTheFrameAndItsViewMayGoMeanwhile) {
+    std::string big = "<body>";
+    for (int i = 0; big.size() < (1 << 20) - 200; ++i)
+        big += "<p>Paragraph " + std::to_string(i) + " 这是一段中文文字 with some words in Latin letters.</p>";
+    peer.route("GET", "/big.html", html(big));
+    auto* web = WebView::create();
+    web::PageLimits generous;
+    generous.maxLayoutSeconds = 120;  // a sanitizer build takes longer than the 2 s of the game
+    web->setPageLimits(generous);
+    web->setContentSize(Size(400, 300));
+    scene->addChild(web);
+    web->loadURL(peer.url() + "/big.html");
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }, std::chrono::seconds(30)));
+    // The frame the page arrived in only handed it to the page thread; frames go on drawing the empty view.
+    EXPECT_TRUE(web->isLayingOut());
+    EXPECT_EQ(web->getPage(), nullptr);
+    OffscreenTarget t;
+    t.render();
+    int frames = 0;
+    ASSERT_TRUE(test::pumpUntil([&] { return ++frames, settled(web); }, std::chrono::seconds(60)));
+    EXPECT_GT(frames, 2);
+    ASSERT_NE(web->getPage(), nullptr);
+    EXPECT_NE(web->getPage()->findText("Paragraph 0 "), nullptr);
+    EXPECT_EQ(web->getLayoutCount(), 1);
+    web->setScrollY(5000);
+    EXPECT_EQ(web->getScrollY(), 5000);
+    t.render();
+
+    // A view destroyed while its page lays out hears nothing more, and the page thread is free for the next
+    // view at once.
+    web->reload();
+    ASSERT_TRUE(test::pumpUntil([&] { return !web->isLoading(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(web->isLayingOut());
+    web->removeFromParent();
+    test::pumpFor(std::chrono::milliseconds(100));
+    WebView* next = open("/site/next.html");
+    EXPECT_NE(next->getPage()->findText("second"), nullptr);
 }

@@ -80,7 +80,8 @@ class WebPageFrame : public ::testing::Test {
         web->setPosition(Vec2(x, y));
         scene->addChild(web);
         web->loadURL(peer.url() + "/site/index.html");
-        EXPECT_TRUE(test::pumpUntil([&] { return !web->isLoading() && web->getPendingPictureCount() == 0; }));
+        EXPECT_TRUE(test::pumpUntil(
+            [&] { return !web->isLoading() && !web->isLayingOut() && web->getPendingPictureCount() == 0; }));
         EXPECT_NE(web->getPage(), nullptr);
         return web;
     }

@@ -23,7 +23,7 @@ namespace {
 
 bool webPagesLoading(engine::Node* node) {
     if (auto* web = dynamic_cast<engine::ui::WebView*>(node))
-        if (web->isLoading() || web->getPendingPictureCount() > 0) return true;
+        if (web->isLoading() || web->isLayingOut() || web->getPendingPictureCount() > 0) return true;
     for (engine::Node* child : node->getChildren())
         if (webPagesLoading(child)) return true;
     return false;
