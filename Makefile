@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc)
 # Lets a fresh clone in another folder hit the same compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+# pch_defines: the test programs share a precompiled header (tests/CMakeLists.txt), which ccache caches only so.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all deps configure build test run bench asan-test fuzz format clean
 

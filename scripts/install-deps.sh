@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, only when one is missing. Idempotent.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git mold  # mold: the fast linker (CMakeLists.txt)
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev rapidjson-dev libcurl4-openssl-dev libboost-dev libssl-dev
   libstb-dev libfreetype-dev zlib1g-dev libgif-dev  # libgif: artgen writes the emoticon GIFs
