@@ -141,9 +141,10 @@ TEST_F(GameE2E, AGameKilledMidHandComesBackWithItsChipsAndSettings) {
         GameClient game(path("writable"), path("game1.log"));
         ASSERT_TRUE(game.start(server.url()));
         EXPECT_EQ(game.runAll(loginAndSit()), std::vector<std::string>{});
-        // One hand played through, then killed once the next one has dealt him his cards.
+        // One hand played through, then killed on his turn in a later one: the hand waits for him, so it
+        // cannot end before the kill (the bots may fold to his blind, and a hand then ends in a moment).
         EXPECT_EQ(game.run("repeat-until 1 90 type == end do tap-first check call allin").rfind("ok", 0), 0u);
-        EXPECT_EQ(game.run("wait-log onDealPrivateCard cardNumber 60"), "ok");
+        EXPECT_EQ(game.run("wait-log actionBtnTab 60"), "ok");
         settled = queryInt(db, rows);
         hands = count(server.log(), " over, pots");
         game.process().signal(SIGKILL);
