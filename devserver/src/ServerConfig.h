@@ -62,6 +62,9 @@ struct ServerConfig {
     // Frames and bytes waiting to go out to one table connection; a client that reads slower is dropped.
     int sendQueueFrames = 1024;
     int64_t sendQueueBytes = 1 << 20;
+    // The kernel's send buffer of a table connection: what a client does not read waits in the queue above,
+    // where the limit is, instead of megabytes of it in the kernel first.
+    int sendBufferBytes = 64 * 1024;
     // Friend rooms an account may make within an hour.
     int roomsPerAccountHour = 10;
     // A friend room's table closes once nobody has been in it for this long.

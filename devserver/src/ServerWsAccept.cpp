@@ -9,6 +9,9 @@ void WsSession::start(http::request<http::string_body> req) {
         websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
     ws_.read_message_max(64 * 1024);
     ws_.text(true);
+    boost::system::error_code bufferError;  // without it the kernel's own size stays, nothing else changes
+    beast::get_lowest_layer(ws_).socket().set_option(net::socket_base::send_buffer_size(impl_.config.sendBufferBytes),
+                                                     bufferError);
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
 }
 
