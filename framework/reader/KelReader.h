@@ -128,8 +128,18 @@ class KelReader : public engine::Ref {
     // its reader; outer layouts first) lays itself out again.
     static void relayoutTree(engine::Node* root, const engine::Size& before);
 
+    // Element names nearly always differ in their length or their first, middle or last letter: hashing
+    // those is cheaper than hashing every byte (equal hashes still compare the names in full).
+    struct ElementNameHash {
+        size_t operator()(std::string_view name) const noexcept {
+            if (name.empty()) return 0;
+            return name.size() * 0x9E3779B1u ^ size_t(uint8_t(name[0])) << 8 ^
+                   size_t(uint8_t(name[name.size() / 2])) << 16 ^ size_t(uint8_t(name.back()));
+        }
+    };
+    using ElementTable = std::unordered_map<std::string_view, ElementEntry, ElementNameHash>;
     // The element table: the 78 element names and their parse operations.
-    static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+    static const ElementTable& elementTable();
 
     // Observers of every reader of the process (nested readers included), in the order added. Not owned.
     static void addObserver(KelReaderObserver* observer);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include <tinyxml2.h>
 
@@ -152,8 +153,16 @@ bool toInt(const char* text, int* value) {
 }  // namespace
 
 int intValue(const XMLAttribute* attribute) {
-    int v = 0;
-    return toInt(attribute->Value(), &v) ? v : 0;
+    // Layouts write short plain decimals ("20", "-3"): up to nine digits and nothing else are the value
+    // strtol gives, without its locale and base handling. Everything else goes through toInt.
+    const char* text = attribute->Value();
+    const char* p = text + (*text == '-' || *text == '+');
+    int v = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+        v = v * 10 + (*p - '0');
+    if (*p == 0 && digits > 0 && digits <= 9) return *text == '-' ? -v : v;
+    v = 0;
+    return toInt(text, &v) ? v : 0;
 }
 
 int intAttribute(const XMLElement* element, const char* name) {
@@ -207,8 +216,50 @@ float floatValue(const XMLAttribute* attribute) {
     return negative ? -v : v;
 }
 
+namespace {
+
+// What the reader casts a parent to depends on its class alone, and dynamic_cast walks the class
+// hierarchy on every call (a list view is six classes below Ref): the offsets of the Node, ParallaxNode
+// and ProgressTimer within each class seen are remembered, a few classes at a time.
+struct ClassCasts {
+    static constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t node = kNone, parallax = kNone, timer = kNone;
+};
+
+template <typename T>
+std::ptrdiff_t offsetOf(engine::Ref* object) {
+    T* cast = dynamic_cast<T*>(object);
+    return cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : ClassCasts::kNone;
+}
+
+const ClassCasts& castsOf(engine::Ref* object) {
+    constexpr size_t kClasses = 8;
+    thread_local ClassCasts seen[kClasses];
+    thread_local size_t next = 0;
+    const std::type_info& type = typeid(*object);
+    for (const ClassCasts& c : seen)
+        if (c.type == &type) return c;
+    ClassCasts& c = seen[next];
+    next = (next + 1) % kClasses;
+    c.type = &type;
+    c.node = offsetOf<engine::Node>(object);
+    c.parallax = offsetOf<engine::ParallaxNode>(object);
+    c.timer = offsetOf<engine::ProgressTimer>(object);
+    return c;
+}
+
+template <typename T>
+T* at(engine::Ref* object, std::ptrdiff_t offset) {
+    return offset == ClassCasts::kNone ? nullptr
+                                       : reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
+}
+
+}  // namespace
+
 engine::Node* asNode(engine::Ref* parent) {
-    return dynamic_cast<engine::Node*>(parent);
+    if (!parent) return nullptr;
+    return at<engine::Node>(parent, castsOf(parent).node);
 }
 
 namespace {
@@ -529,10 +580,12 @@ void KelReader::setDimension(engine::Ref* parent, engine::Node* node, const char
 KelReader::ParentContext KelReader::classify(engine::Ref* parent) {
     ParentContext c;
     c.ref = parent;
-    c.node = asNode(parent);
+    if (!parent) return c;
+    const ClassCasts& casts = castsOf(parent);
+    c.node = at<engine::Node>(parent, casts.node);
     if (c.node) {
-        c.parallax = dynamic_cast<engine::ParallaxNode*>(c.node);
-        if (!c.parallax) c.timer = dynamic_cast<engine::ProgressTimer*>(c.node);
+        c.parallax = at<engine::ParallaxNode>(parent, casts.parallax);
+        if (!c.parallax) c.timer = at<engine::ProgressTimer>(parent, casts.timer);
     }
     return c;
 }
