@@ -290,7 +290,9 @@ class KelReader : public engine::Ref {
         engine::WeakPtr<engine::Node> reference;  // null: the window
         bool toWindow = false;
         Kind kind = X;
-        std::string type, unit;  // positionType / positionUnit, or sizeType
+        // positionType / positionUnit, or sizeType, as static texts that read the same (notePlacement).
+        const char* type = nullptr;
+        const char* unit = nullptr;
         float value = 0;
         float last = 0;  // the value worked out last time
     };

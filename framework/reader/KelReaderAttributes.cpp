@@ -85,6 +85,13 @@ struct LayoutAttributes {
     const char* type = nullptr;
     const char* unit = nullptr;
     const char* sizeType = nullptr;
+    LayoutAttributes() = default;
+    LayoutAttributes(const char* type_, const char* unit_) : type(type_), unit(unit_) {}
+    // edgesOf(type), worked out once for both axes.
+    const Edges& edges() const {
+        if (!m_edgesKnown) m_edges = edgesOf(type), m_edgesKnown = true;
+        return m_edges;
+    }
     // Takes the attribute when it is one of them; the first of duplicates counts, as with
     // XMLElement::Attribute.
     void take(const char* name, const XMLAttribute* a) {
@@ -96,6 +103,10 @@ struct LayoutAttributes {
             sizeType = a->Value();
         }
     }
+
+  private:
+    mutable Edges m_edges{Edge::Low, Edge::Low};
+    mutable bool m_edgesKnown = false;
 };
 
 LayoutAttributes layoutAttributes(const XMLElement* element) {
@@ -269,16 +280,14 @@ template <typename Reference>
 float positionX(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
     int w = clampedInt(reference().width);
-    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x,
-                    edgesOf(p.type).x);
+    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x, p.edges().x);
 }
 
 template <typename Reference>
 float positionY(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
     int h = clampedInt(reference().height);
-    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y,
-                    edgesOf(p.type).y);
+    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y, p.edges().y);
 }
 
 }  // namespace
@@ -484,6 +493,34 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     }
 }
 
+namespace {
+
+// A placement keeps, instead of a copy of each text, a text of the program's own that reads the same way
+// (an empty text reads as none): the nine edge names and "VisibleOrigin" as themselves, any other type as
+// one that names no edge; a unit as "Percent" or not; a size type as "Percent", "VisiblePercent" or neither.
+const char* placedPositionType(const char* type) {
+    if (!type || !*type) return nullptr;
+    static const char* const kNamed[] = {"LeftTop",     "LeftCenter",   "LeftBottom", "CenterTop",
+                                         "Center",      "CenterBottom", "RightTop",   "RightCenter",
+                                         "RightBottom", "VisibleOrigin"};
+    for (const char* named : kNamed)
+        if (is(type, named)) return named;
+    return "Other";
+}
+
+const char* placedUnit(const char* unit) {
+    if (!unit || !*unit) return nullptr;
+    return is(unit, "Percent") ? "Percent" : "Point";
+}
+
+const char* placedSizeType(const char* type) {
+    if (!type || !*type) return nullptr;
+    if (is(type, "Percent")) return "Percent";
+    return is(type, "VisiblePercent") ? "VisiblePercent" : "Point";
+}
+
+}  // namespace
+
 void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
                               const char* unit, float value, float worked) {
     Placement placement;
@@ -492,8 +529,12 @@ void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement
     placement.reference = reference;
     placement.toWindow = reference == nullptr;
     placement.kind = kind;
-    placement.type = type ? type : "";
-    placement.unit = unit ? unit : "";
+    if (kind == Placement::X || kind == Placement::Y) {
+        placement.type = placedPositionType(type);
+        placement.unit = placedUnit(unit);
+    } else {
+        placement.type = placedSizeType(type);
+    }
     placement.value = value;
     placement.last = worked;
     m_placements.push_back(std::move(placement));
@@ -505,8 +546,8 @@ void KelReader::relayout() {
         engine::Node* reference = p.reference.get();
         if (!node || (!p.toWindow && !reference)) continue;
         const engine::Size ref = referenceSizeOf(reference);
-        const char* type = p.type.empty() ? nullptr : p.type.c_str();
-        const char* unit = p.unit.empty() ? nullptr : p.unit.c_str();
+        const char* type = p.type;
+        const char* unit = p.unit;
         switch (p.kind) {
             case Placement::X: {
                 const float v = positionX([&] { return ref; }, {type, unit}, p.value);
