@@ -299,6 +299,20 @@ class KelReader : public engine::Ref {
     std::vector<Placement> m_placements;
     void notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
                        const char* unit, float value, float worked);
+    // An element's positionX and positionY held until the end of its attribute loop, with the
+    // positionType and positionUnit seen in that loop, and then set as applyNodeAttributes sets them:
+    // loops of their own (sprites, buttons, images) need no second pass over the attributes to find the
+    // type and unit. Nothing else an element sets depends on its position.
+    struct HeldPosition {
+        const XMLAttribute* x = nullptr;
+        const XMLAttribute* y = nullptr;
+        const char* type = nullptr;
+        const char* unit = nullptr;
+        // True when the attribute is positionX or positionY (then held); positionType and positionUnit
+        // are noted (the first of each counts) and go on to the caller's other handling.
+        bool hold(const char* name, const XMLAttribute* attribute);
+    };
+    void place(engine::Ref* parent, engine::Node* node, const HeldPosition& held);
     const XMLElement* m_layoutElement = nullptr;
     const char* m_positionType = nullptr;
     const char* m_positionUnit = nullptr;

@@ -479,15 +479,37 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     if (!node) return;
     if (width) setDimension(parent, node, p.sizeType, width, Dimension::Width);
     if (height) setDimension(parent, node, p.sizeType, height, Dimension::Height);
+    place(parent, node, HeldPosition{x, y, p.type, p.unit});
+}
+
+bool KelReader::HeldPosition::hold(const char* name, const XMLAttribute* attribute) {
+    if (name[0] != 'p' || std::strncmp(name, "position", 8) != 0) return false;
+    const char* rest = name + 8;
+    if (is(rest, "X")) {
+        x = attribute;
+        return true;
+    }
+    if (is(rest, "Y")) {
+        y = attribute;
+        return true;
+    }
+    if (!type && is(rest, "Type")) type = attribute->Value();
+    if (!unit && is(rest, "Unit")) unit = attribute->Value();
+    return false;
+}
+
+void KelReader::place(engine::Ref* parent, engine::Node* node, const HeldPosition& held) {
+    if (!node || (!held.x && !held.y)) return;
+    const LayoutAttributes p(held.type, held.unit);
     auto reference = [&] { return referenceSize(parent); };
     const bool relative = p.type || p.unit;
-    if (x) {
-        const float v = floatValue(x);
+    if (held.x) {
+        const float v = floatValue(held.x);
         node->setPositionX(positionX(reference, p, v));
         if (relative) notePlacement(parent, node, Placement::X, p.type, p.unit, v, node->getPositionX());
     }
-    if (y) {
-        const float v = floatValue(y);
+    if (held.y) {
+        const float v = floatValue(held.y);
         node->setPositionY(positionY(reference, p, v));
         if (relative) notePlacement(parent, node, Placement::Y, p.type, p.unit, v, node->getPositionY());
     }

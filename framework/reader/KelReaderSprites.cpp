@@ -288,8 +288,10 @@ engine::Ref* KelReader::parseLayerGradient(engine::Ref* parent, const XMLElement
 
 engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* element) {
     engine::Sprite* sprite = engine::Sprite::create();
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
+        if (held.hold(name, a)) continue;
         if (is(name, "src") || is(name, "texture")) {
             // A view: only the parts of a frame reference become strings.
             std::string_view ref = a->Value();
@@ -306,6 +308,7 @@ engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* eleme
             parseNodeAttribute(parent, sprite, element, a, name);
         }
     }
+    place(parent, sprite, held);
     addChildNode(parent, sprite, element);
     return sprite;
 }

@@ -63,8 +63,10 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
     const char* titleText = nullptr;
     const char* titleFont = nullptr;
     const XMLAttribute* titleSize = nullptr;
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
+        if (held.hold(name, a)) continue;
         // The button's own names all start "te" or "fo": anything else is a widget attribute at once.
         if (name[0] == 't' && name[1] == 'e') {
             if (std::strncmp(name + 2, "xture", 5) == 0) {
@@ -106,6 +108,7 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
     if (titleFont) button->setTitleFontName(titleFont);
     if (titleSize) button->setTitleFontSize(float(intValue(titleSize)));
     if (titleText) button->setTitleText(titleText);
+    place(parent, button, held);
     addChildNode(parent, button, element);
     return button;
 }
@@ -300,14 +303,18 @@ engine::Ref* KelReader::parseCheckBox(engine::Ref* parent, const XMLElement* ele
 
 engine::Ref* KelReader::parseImageView(engine::Ref* parent, const XMLElement* element) {
     auto* image = engine::ui::ImageView::create();
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-        if (is(a->Name(), "texture")) {
+        const char* name = a->Name();
+        if (held.hold(name, a)) continue;
+        if (is(name, "texture")) {
             WidgetTexture t = widgetTexture(a->Value());
             image->loadTexture(t.name, t.type);
         } else {
-            parseWidgetAttribute(parent, image, element, a);
+            parseWidgetAttribute(parent, image, element, a, name);
         }
     }
+    place(parent, image, held);
     addChildNode(parent, image, element);
     return image;
 }
