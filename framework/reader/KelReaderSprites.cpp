@@ -58,9 +58,10 @@ engine::SpriteFrame* loadSheetFrame(std::string_view sheet, std::string_view fra
     // "game_resources/images/...") are not a heap string per reference. Reading happens on one thread.
     static auto* frame = new std::string();
     frame->assign(frameName);
-    if (g_sheetScopes > 0 && (sheet == lastScopedSheet() || scopedSheets().count(std::string(sheet)))) {
+    const bool last = g_sheetScopes > 0 && sheet == lastScopedSheet();
+    if (g_sheetScopes > 0 && (last || scopedSheets().count(std::string(sheet)))) {
         if (engine::SpriteFrame* found = cache->getSpriteFrameByName(*frame)) {
-            if (sheet != lastScopedSheet()) lastScopedSheet().assign(sheet);
+            if (!last) lastScopedSheet().assign(sheet);
             return found;
         }
     }
