@@ -278,7 +278,8 @@ Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeigh
 }
 
 void Label::setString(const std::string& text) {
-    if (text == m_text && isDrawable()) return;
+    // The same text again changes nothing, unless the label has nothing to draw (laid out again then).
+    if (text == m_text && (m_contentPending || isDrawable())) return;
     m_text = text;
     relayout();
 }
@@ -333,10 +334,22 @@ Texture2D* Label::getTexture(int page) const {
 
 const std::vector<Label::Glyph>& Label::getGlyphs() const {
     static const std::vector<Glyph> none;
+    settle();
     return m_glyphs ? *m_glyphs : none;
 }
 
-void Label::relayout() {
+void Label::setContentSize(const Size& size) {
+    settle();
+    Node::setContentSize(size);
+}
+
+void Label::settleContent() const {
+    // Laying out is what a const question about the layout waits for; the label is never const itself.
+    const_cast<Label*>(this)->layoutNow();
+}
+
+void Label::layoutNow() {
+    m_contentPending = false;
     m_glyphs = nullptr;
     std::vector<uint32_t>& text = scratchCodepoints();
     utf8ToCodepoints(m_text, text);
@@ -368,7 +381,7 @@ void Label::layoutOutline(const std::vector<uint32_t>& text) {
     if (const OutlineLayoutMemo::Entry* hit = memo.find(set, key, text)) {
         m_lineCount = hit->lineCount;
         m_glyphs = hit->glyphs;
-        setContentSize(hit->size);
+        Node::setContentSize(hit->size);
         return;
     }
     OutlineMeasure measure(fonts, m_face, m_fontSize);
@@ -393,7 +406,7 @@ void Label::layoutOutline(const std::vector<uint32_t>& text) {
         e->lineCount = m_lineCount;
         e->size = layout.size;
     }
-    setContentSize(layout.size);
+    Node::setContentSize(layout.size);
 }
 
 void Label::layoutBitmap(const std::vector<uint32_t>& text) {
@@ -422,7 +435,7 @@ void Label::layoutBitmap(const std::vector<uint32_t>& text) {
         glyphs->push_back(out);
     }
     m_glyphs = std::move(glyphs);
-    setContentSize(layout.size);
+    Node::setContentSize(layout.size);
 }
 
 void Label::layoutCharMap(const std::vector<uint32_t>& text) {
@@ -448,7 +461,7 @@ void Label::layoutCharMap(const std::vector<uint32_t>& text) {
         glyphs->push_back(out);
     }
     m_glyphs = std::move(glyphs);
-    setContentSize(layout.size);
+    Node::setContentSize(layout.size);
 }
 
 }  // namespace engine

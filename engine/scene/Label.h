@@ -18,6 +18,9 @@ namespace engine {
 // line width (TrueType and bitmap fonts) the text wraps there. Measuring never rasterises; the renderer gets
 // glyph positions from getGlyphs() and bitmaps from FontCache::rasterize(getFontFace(), codepoint,
 // getRenderFontSize()) or, for bitmap kinds, the source rects in getTexture(page).
+// The text is laid out when first asked for what the layout gives (the content size, the glyphs, the line
+// and code point counts, the face), not at each setter: a label built and then styled attribute by
+// attribute (a layout being read) is laid out once, and only if it is measured or drawn.
 class Label : public Node {
   public:
     enum class Type { SYSTEM_FONT, TTF, BMFONT, CHARMAP };
@@ -61,15 +64,24 @@ class Label : public Node {
     Label();
     ~Label() override;
     const char* getTypeName() const override { return "Label"; }
-    bool isDrawable() const override { return m_glyphs && !m_glyphs->empty(); }
+    bool isDrawable() const override {
+        settle();
+        return m_glyphs && !m_glyphs->empty();
+    }
     void recordDraw(DrawRecorder& recorder, const DrawState& state) override;
     Type getLabelType() const { return m_type; }
 
     void setString(const std::string& text);
     const std::string& getString() const { return m_text; }
     // Number of code points in the string.
-    size_t getStringLength() const { return m_length; }
-    int getStringNumLines() const { return int(m_lineCount); }
+    size_t getStringLength() const {
+        settle();
+        return m_length;
+    }
+    int getStringNumLines() const {
+        settle();
+        return int(m_lineCount);
+    }
 
     // System font.
     void setSystemFontName(const std::string& name);
@@ -101,7 +113,10 @@ class Label : public Node {
     void setVerticalAlignment(TextVAlignment v);
     TextVAlignment getVerticalAlignment() const { return m_vAlign; }
     void setAlignment(TextHAlignment h, TextVAlignment v);
-    float getLineHeight() const { return m_lineHeight; }
+    float getLineHeight() const {
+        settle();
+        return m_lineHeight;
+    }
 
     // Text colour for outline fonts (multiplied by the node colour and opacity when drawn).
     void setTextColor(const Color4B& color) { m_textColor = color; }
@@ -110,13 +125,27 @@ class Label : public Node {
     // For the renderer.
     const std::vector<Glyph>& getGlyphs() const;
     // Outline fonts: the face id in FontCache and the size to rasterise at.
-    int getFontFace() const { return m_face; }
+    int getFontFace() const {
+        settle();
+        return m_face;
+    }
     float getRenderFontSize() const { return m_fontSize; }
     // Bitmap kinds: the page image (charmap: page 0).
     Texture2D* getTexture(int page = 0) const;
 
+    // An explicit size holds until the text or its style changes again, as if the layout had come first.
+    void setContentSize(const Size& size) override;
+
+  protected:
+    void settleContent() const override;
+
   private:
-    void relayout();
+    // Marks the layout out of date; settle() lays it out when something asks.
+    void relayout() { m_contentPending = true; }
+    void settle() const {
+        if (m_contentPending) settleContent();
+    }
+    void layoutNow();
     // Each lays out the text's code points (decoded by relayout into a buffer all labels share).
     void layoutOutline(const std::vector<uint32_t>& text);
     void layoutBitmap(const std::vector<uint32_t>& text);

@@ -461,7 +461,8 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyRect(Rect(0, 0, m_contentSize.width, m_contentSize.height));
+    const Size& size = getContentSize();
+    return getNodeToParentTransform().applyRect(Rect(0, 0, size.width, size.height));
 }
 
 void Node::setPhysicsBody(PhysicsBody* body) {

@@ -43,10 +43,15 @@ class Node : public Ref {
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return m_anchorPoint; }
     Vec2 getAnchorPointInPoints() const {
-        return Vec2(m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height);
+        const Size& size = getContentSize();
+        return Vec2(m_anchorPoint.x * size.width, m_anchorPoint.y * size.height);
     }
     virtual void setContentSize(const Size& size);
-    const Size& getContentSize() const { return m_contentSize; }
+    // A node whose size follows from work it defers (a label's text layout) does that work first.
+    const Size& getContentSize() const {
+        if (m_contentPending) settleContent();
+        return m_contentSize;
+    }
     virtual void setScaleX(float s);
     virtual void setScaleY(float s);
     void setScale(float s) {
@@ -188,6 +193,9 @@ class Node : public Ref {
 
   protected:
     virtual void onChildAdded(Node*) {}
+    // Called by getContentSize while m_contentPending is set: computes the content size (and whatever
+    // goes with it) and clears the flag. Code that reads m_contentSize of such a node asks this first.
+    virtual void settleContent() const {}
     void insertChild(Node* child, int z);
     void detachChild(Node* child, bool cleanup);
     void propagateDisplayedOpacity();
@@ -215,6 +223,7 @@ class Node : public Ref {
     Node* m_parent = nullptr;
     mutable std::vector<Node*> m_children;
     mutable bool m_reorderDirty = false;
+    mutable bool m_contentPending = false;  // see settleContent
     bool m_running = false;
     std::function<void()> m_onEnterCallback;
     std::function<void()> m_onExitCallback;

@@ -1,6 +1,7 @@
 #include "engine/ui/LoadingBar.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/scene/Sprite.h"
 #include "engine/ui/WidgetRenderers.h"
@@ -51,11 +52,20 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     updateBar();
 }
 
+namespace {
+// The renderer as a sprite: most are plain sprites, whose exact type check spares the cast.
+Sprite* asSprite(Node* renderer) {
+    if (!renderer) return nullptr;
+    return typeid(*renderer) == typeid(Sprite) ? static_cast<Sprite*>(renderer)
+                                               : dynamic_cast<Sprite*>(renderer);
+}
+}  // namespace
+
 void LoadingBar::rebuild() {
     if (m_renderer) removeProtectedChild(m_renderer.get());
     m_renderer = makeImageRenderer(m_texture, m_scale9, Rect::ZERO);
     if (m_renderer) addProtectedChild(m_renderer.get(), -1);
-    if (auto* sprite = dynamic_cast<Sprite*>(m_renderer.get())) m_fullTextureRect = sprite->getTextureRect();
+    if (auto* sprite = asSprite(m_renderer.get())) m_fullTextureRect = sprite->getTextureRect();
 }
 
 Rect LoadingBar::getFilledRect() const {
@@ -67,7 +77,7 @@ Rect LoadingBar::getFilledRect() const {
 void LoadingBar::updateBar() {
     if (!m_renderer) return;
     Rect filled = getFilledRect();
-    auto* sprite = dynamic_cast<Sprite*>(m_renderer.get());
+    auto* sprite = asSprite(m_renderer.get());
     if (!sprite || m_imageSize.width <= 0 || m_contentSize.width <= 0) {
         // Nine-patch bars stretch over the filled part.
         fitImageRenderer(m_renderer.get(), filled);

@@ -156,9 +156,9 @@ engine::Ref* KelReader::parse(engine::Ref* parent, const XMLElement* element) {
     return produced;
 }
 
-const std::unordered_map<std::string_view, KelReader::ElementEntry>& KelReader::elementTable() {
+const KelReader::ElementTable& KelReader::elementTable() {
     using C = Children;
-    static const std::unordered_map<std::string_view, ElementEntry> table = {
+    static const ElementTable table = {
         {"Scene", {&KelReader::parseScene, C::Produced}},
         {"Node", {&KelReader::parseNode, C::Produced}},
         {"Layer", {&KelReader::parseLayer, C::Produced}},

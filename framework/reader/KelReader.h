@@ -128,8 +128,18 @@ class KelReader : public engine::Ref {
     // its reader; outer layouts first) lays itself out again.
     static void relayoutTree(engine::Node* root, const engine::Size& before);
 
+    // Element names nearly always differ in their length or their first, middle or last letter: hashing
+    // those is cheaper than hashing every byte (equal hashes still compare the names in full).
+    struct ElementNameHash {
+        size_t operator()(std::string_view name) const noexcept {
+            if (name.empty()) return 0;
+            return name.size() * 0x9E3779B1u ^ size_t(uint8_t(name[0])) << 8 ^
+                   size_t(uint8_t(name[name.size() / 2])) << 16 ^ size_t(uint8_t(name.back()));
+        }
+    };
+    using ElementTable = std::unordered_map<std::string_view, ElementEntry, ElementNameHash>;
     // The element table: the 78 element names and their parse operations.
-    static const std::unordered_map<std::string_view, ElementEntry>& elementTable();
+    static const ElementTable& elementTable();
 
     // Observers of every reader of the process (nested readers included), in the order added. Not owned.
     static void addObserver(KelReaderObserver* observer);
@@ -280,13 +290,29 @@ class KelReader : public engine::Ref {
         engine::WeakPtr<engine::Node> reference;  // null: the window
         bool toWindow = false;
         Kind kind = X;
-        std::string type, unit;  // positionType / positionUnit, or sizeType
+        // positionType / positionUnit, or sizeType, as static texts that read the same (notePlacement).
+        const char* type = nullptr;
+        const char* unit = nullptr;
         float value = 0;
         float last = 0;  // the value worked out last time
     };
     std::vector<Placement> m_placements;
     void notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
                        const char* unit, float value, float worked);
+    // An element's positionX and positionY held until the end of its attribute loop, with the
+    // positionType and positionUnit seen in that loop, and then set as applyNodeAttributes sets them:
+    // loops of their own (sprites, buttons, images) need no second pass over the attributes to find the
+    // type and unit. Nothing else an element sets depends on its position.
+    struct HeldPosition {
+        const XMLAttribute* x = nullptr;
+        const XMLAttribute* y = nullptr;
+        const char* type = nullptr;
+        const char* unit = nullptr;
+        // True when the attribute is positionX or positionY (then held); positionType and positionUnit
+        // are noted (the first of each counts) and go on to the caller's other handling.
+        bool hold(const char* name, const XMLAttribute* attribute);
+    };
+    void place(engine::Ref* parent, engine::Node* node, const HeldPosition& held);
     const XMLElement* m_layoutElement = nullptr;
     const char* m_positionType = nullptr;
     const char* m_positionUnit = nullptr;

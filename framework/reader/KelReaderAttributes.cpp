@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include <tinyxml2.h>
 
@@ -84,6 +85,13 @@ struct LayoutAttributes {
     const char* type = nullptr;
     const char* unit = nullptr;
     const char* sizeType = nullptr;
+    LayoutAttributes() = default;
+    LayoutAttributes(const char* type_, const char* unit_) : type(type_), unit(unit_) {}
+    // edgesOf(type), worked out once for both axes.
+    const Edges& edges() const {
+        if (!m_edgesKnown) m_edges = edgesOf(type), m_edgesKnown = true;
+        return m_edges;
+    }
     // Takes the attribute when it is one of them; the first of duplicates counts, as with
     // XMLElement::Attribute.
     void take(const char* name, const XMLAttribute* a) {
@@ -95,6 +103,10 @@ struct LayoutAttributes {
             sizeType = a->Value();
         }
     }
+
+  private:
+    mutable Edges m_edges{Edge::Low, Edge::Low};
+    mutable bool m_edgesKnown = false;
 };
 
 LayoutAttributes layoutAttributes(const XMLElement* element) {
@@ -152,8 +164,16 @@ bool toInt(const char* text, int* value) {
 }  // namespace
 
 int intValue(const XMLAttribute* attribute) {
-    int v = 0;
-    return toInt(attribute->Value(), &v) ? v : 0;
+    // Layouts write short plain decimals ("20", "-3"): up to nine digits and nothing else are the value
+    // strtol gives, without its locale and base handling. Everything else goes through toInt.
+    const char* text = attribute->Value();
+    const char* p = text + (*text == '-' || *text == '+');
+    int v = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+        v = v * 10 + (*p - '0');
+    if (*p == 0 && digits > 0 && digits <= 9) return *text == '-' ? -v : v;
+    v = 0;
+    return toInt(text, &v) ? v : 0;
 }
 
 int intAttribute(const XMLElement* element, const char* name) {
@@ -207,8 +227,50 @@ float floatValue(const XMLAttribute* attribute) {
     return negative ? -v : v;
 }
 
+namespace {
+
+// What the reader casts a parent to depends on its class alone, and dynamic_cast walks the class
+// hierarchy on every call (a list view is six classes below Ref): the offsets of the Node, ParallaxNode
+// and ProgressTimer within each class seen are remembered, a few classes at a time.
+struct ClassCasts {
+    static constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t node = kNone, parallax = kNone, timer = kNone;
+};
+
+template <typename T>
+std::ptrdiff_t offsetOf(engine::Ref* object) {
+    T* cast = dynamic_cast<T*>(object);
+    return cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : ClassCasts::kNone;
+}
+
+const ClassCasts& castsOf(engine::Ref* object) {
+    constexpr size_t kClasses = 8;
+    thread_local ClassCasts seen[kClasses];
+    thread_local size_t next = 0;
+    const std::type_info& type = typeid(*object);
+    for (const ClassCasts& c : seen)
+        if (c.type == &type) return c;
+    ClassCasts& c = seen[next];
+    next = (next + 1) % kClasses;
+    c.type = &type;
+    c.node = offsetOf<engine::Node>(object);
+    c.parallax = offsetOf<engine::ParallaxNode>(object);
+    c.timer = offsetOf<engine::ProgressTimer>(object);
+    return c;
+}
+
+template <typename T>
+T* at(engine::Ref* object, std::ptrdiff_t offset) {
+    return offset == ClassCasts::kNone ? nullptr
+                                       : reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
+}
+
+}  // namespace
+
 engine::Node* asNode(engine::Ref* parent) {
-    return dynamic_cast<engine::Node*>(parent);
+    if (!parent) return nullptr;
+    return at<engine::Node>(parent, castsOf(parent).node);
 }
 
 namespace {
@@ -218,16 +280,14 @@ template <typename Reference>
 float positionX(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
     int w = clampedInt(reference().width);
-    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x,
-                    edgesOf(p.type).x);
+    return position(p.unit, value, w, engine::Director::getInstance()->getVisibleOrigin().x, p.edges().x);
 }
 
 template <typename Reference>
 float positionY(const Reference& reference, const LayoutAttributes& p, float value) {
     if (!p.type && !p.unit) return value;
     int h = clampedInt(reference().height);
-    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y,
-                    edgesOf(p.type).y);
+    return position(p.unit, value, h, engine::Director::getInstance()->getVisibleOrigin().y, p.edges().y);
 }
 
 }  // namespace
@@ -419,19 +479,69 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     if (!node) return;
     if (width) setDimension(parent, node, p.sizeType, width, Dimension::Width);
     if (height) setDimension(parent, node, p.sizeType, height, Dimension::Height);
+    place(parent, node, HeldPosition{x, y, p.type, p.unit});
+}
+
+bool KelReader::HeldPosition::hold(const char* name, const XMLAttribute* attribute) {
+    if (name[0] != 'p' || std::strncmp(name, "position", 8) != 0) return false;
+    const char* rest = name + 8;
+    if (is(rest, "X")) {
+        x = attribute;
+        return true;
+    }
+    if (is(rest, "Y")) {
+        y = attribute;
+        return true;
+    }
+    if (!type && is(rest, "Type")) type = attribute->Value();
+    if (!unit && is(rest, "Unit")) unit = attribute->Value();
+    return false;
+}
+
+void KelReader::place(engine::Ref* parent, engine::Node* node, const HeldPosition& held) {
+    if (!node || (!held.x && !held.y)) return;
+    const LayoutAttributes p(held.type, held.unit);
     auto reference = [&] { return referenceSize(parent); };
     const bool relative = p.type || p.unit;
-    if (x) {
-        const float v = floatValue(x);
+    if (held.x) {
+        const float v = floatValue(held.x);
         node->setPositionX(positionX(reference, p, v));
         if (relative) notePlacement(parent, node, Placement::X, p.type, p.unit, v, node->getPositionX());
     }
-    if (y) {
-        const float v = floatValue(y);
+    if (held.y) {
+        const float v = floatValue(held.y);
         node->setPositionY(positionY(reference, p, v));
         if (relative) notePlacement(parent, node, Placement::Y, p.type, p.unit, v, node->getPositionY());
     }
 }
+
+namespace {
+
+// A placement keeps, instead of a copy of each text, a text of the program's own that reads the same way
+// (an empty text reads as none): the nine edge names and "VisibleOrigin" as themselves, any other type as
+// one that names no edge; a unit as "Percent" or not; a size type as "Percent", "VisiblePercent" or neither.
+const char* placedPositionType(const char* type) {
+    if (!type || !*type) return nullptr;
+    static const char* const kNamed[] = {"LeftTop",     "LeftCenter",   "LeftBottom", "CenterTop",
+                                         "Center",      "CenterBottom", "RightTop",   "RightCenter",
+                                         "RightBottom", "VisibleOrigin"};
+    for (const char* named : kNamed)
+        if (is(type, named)) return named;
+    return "Other";
+}
+
+const char* placedUnit(const char* unit) {
+    if (!unit || !*unit) return nullptr;
+    return is(unit, "Percent") ? "Percent" : "Point";
+}
+
+const char* placedSizeType(const char* type) {
+    if (!type || !*type) return nullptr;
+    if (is(type, "Percent")) return "Percent";
+    return is(type, "VisiblePercent") ? "VisiblePercent" : "Point";
+}
+
+}  // namespace
 
 void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
                               const char* unit, float value, float worked) {
@@ -441,8 +551,12 @@ void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement
     placement.reference = reference;
     placement.toWindow = reference == nullptr;
     placement.kind = kind;
-    placement.type = type ? type : "";
-    placement.unit = unit ? unit : "";
+    if (kind == Placement::X || kind == Placement::Y) {
+        placement.type = placedPositionType(type);
+        placement.unit = placedUnit(unit);
+    } else {
+        placement.type = placedSizeType(type);
+    }
     placement.value = value;
     placement.last = worked;
     m_placements.push_back(std::move(placement));
@@ -454,8 +568,8 @@ void KelReader::relayout() {
         engine::Node* reference = p.reference.get();
         if (!node || (!p.toWindow && !reference)) continue;
         const engine::Size ref = referenceSizeOf(reference);
-        const char* type = p.type.empty() ? nullptr : p.type.c_str();
-        const char* unit = p.unit.empty() ? nullptr : p.unit.c_str();
+        const char* type = p.type;
+        const char* unit = p.unit;
         switch (p.kind) {
             case Placement::X: {
                 const float v = positionX([&] { return ref; }, {type, unit}, p.value);
@@ -529,10 +643,12 @@ void KelReader::setDimension(engine::Ref* parent, engine::Node* node, const char
 KelReader::ParentContext KelReader::classify(engine::Ref* parent) {
     ParentContext c;
     c.ref = parent;
-    c.node = asNode(parent);
+    if (!parent) return c;
+    const ClassCasts& casts = castsOf(parent);
+    c.node = at<engine::Node>(parent, casts.node);
     if (c.node) {
-        c.parallax = dynamic_cast<engine::ParallaxNode*>(c.node);
-        if (!c.parallax) c.timer = dynamic_cast<engine::ProgressTimer*>(c.node);
+        c.parallax = at<engine::ParallaxNode>(parent, casts.parallax);
+        if (!c.parallax) c.timer = at<engine::ProgressTimer>(parent, casts.timer);
     }
     return c;
 }

@@ -58,9 +58,10 @@ engine::SpriteFrame* loadSheetFrame(std::string_view sheet, std::string_view fra
     // "game_resources/images/...") are not a heap string per reference. Reading happens on one thread.
     static auto* frame = new std::string();
     frame->assign(frameName);
-    if (g_sheetScopes > 0 && (sheet == lastScopedSheet() || scopedSheets().count(std::string(sheet)))) {
+    const bool last = g_sheetScopes > 0 && sheet == lastScopedSheet();
+    if (g_sheetScopes > 0 && (last || scopedSheets().count(std::string(sheet)))) {
         if (engine::SpriteFrame* found = cache->getSpriteFrameByName(*frame)) {
-            if (sheet != lastScopedSheet()) lastScopedSheet().assign(sheet);
+            if (!last) lastScopedSheet().assign(sheet);
             return found;
         }
     }
@@ -288,8 +289,10 @@ engine::Ref* KelReader::parseLayerGradient(engine::Ref* parent, const XMLElement
 
 engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* element) {
     engine::Sprite* sprite = engine::Sprite::create();
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
+        if (held.hold(name, a)) continue;
         if (is(name, "src") || is(name, "texture")) {
             // A view: only the parts of a frame reference become strings.
             std::string_view ref = a->Value();
@@ -306,6 +309,7 @@ engine::Ref* KelReader::parseSprite(engine::Ref* parent, const XMLElement* eleme
             parseNodeAttribute(parent, sprite, element, a, name);
         }
     }
+    place(parent, sprite, held);
     addChildNode(parent, sprite, element);
     return sprite;
 }

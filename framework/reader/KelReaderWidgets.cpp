@@ -63,32 +63,52 @@ engine::Ref* KelReader::parseButton(engine::Ref* parent, const XMLElement* eleme
     const char* titleText = nullptr;
     const char* titleFont = nullptr;
     const XMLAttribute* titleSize = nullptr;
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
-        if (is(name, "textureNormal")) {
-            WidgetTexture t = widgetTexture(a->Value());
-            button->loadTextureNormal(t.name, t.type);
-        } else if (is(name, "texturePressed")) {
-            WidgetTexture t = widgetTexture(a->Value());
-            button->loadTexturePressed(t.name, t.type);
-        } else if (is(name, "textureDisabled")) {
-            WidgetTexture t = widgetTexture(a->Value());
-            button->loadTextureDisabled(t.name, t.type);
-        } else if (is(name, "text")) {
-            titleText = a->Value();
-        } else if (is(name, "fontName")) {
-            titleFont = a->Value();
-        } else if (is(name, "fontSize")) {
-            titleSize = a;
-        } else if (is(name, "textColor")) {
-            button->setTitleColor(getColor3B(a->Value()));
-        } else {
-            parseWidgetAttribute(parent, button, element, a, name);
+        if (held.hold(name, a)) continue;
+        // The button's own names all start "te" or "fo": anything else is a widget attribute at once.
+        if (name[0] == 't' && name[1] == 'e') {
+            if (std::strncmp(name + 2, "xture", 5) == 0) {
+                const char* kind = name + 7;
+                if (is(kind, "Normal")) {
+                    WidgetTexture t = widgetTexture(a->Value());
+                    button->loadTextureNormal(t.name, t.type);
+                    continue;
+                }
+                if (is(kind, "Pressed")) {
+                    WidgetTexture t = widgetTexture(a->Value());
+                    button->loadTexturePressed(t.name, t.type);
+                    continue;
+                }
+                if (is(kind, "Disabled")) {
+                    WidgetTexture t = widgetTexture(a->Value());
+                    button->loadTextureDisabled(t.name, t.type);
+                    continue;
+                }
+            } else if (is(name, "text")) {
+                titleText = a->Value();
+                continue;
+            } else if (is(name, "textColor")) {
+                button->setTitleColor(getColor3B(a->Value()));
+                continue;
+            }
+        } else if (name[0] == 'f' && name[1] == 'o') {
+            if (is(name, "fontName")) {
+                titleFont = a->Value();
+                continue;
+            }
+            if (is(name, "fontSize")) {
+                titleSize = a;
+                continue;
+            }
         }
+        parseWidgetAttribute(parent, button, element, a, name);
     }
     if (titleFont) button->setTitleFontName(titleFont);
     if (titleSize) button->setTitleFontSize(float(intValue(titleSize)));
     if (titleText) button->setTitleText(titleText);
+    place(parent, button, held);
     addChildNode(parent, button, element);
     return button;
 }
@@ -283,14 +303,18 @@ engine::Ref* KelReader::parseCheckBox(engine::Ref* parent, const XMLElement* ele
 
 engine::Ref* KelReader::parseImageView(engine::Ref* parent, const XMLElement* element) {
     auto* image = engine::ui::ImageView::create();
+    HeldPosition held;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-        if (is(a->Name(), "texture")) {
+        const char* name = a->Name();
+        if (held.hold(name, a)) continue;
+        if (is(name, "texture")) {
             WidgetTexture t = widgetTexture(a->Value());
             image->loadTexture(t.name, t.type);
         } else {
-            parseWidgetAttribute(parent, image, element, a);
+            parseWidgetAttribute(parent, image, element, a, name);
         }
     }
+    place(parent, image, held);
     addChildNode(parent, image, element);
     return image;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "DisplayTestEnv.h"
 #include "engine/assets/FontCache.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -228,4 +232,57 @@ TEST_F(LabelTest, BitmapFontAndCharacterMap) {
     EXPECT_EQ(fours->getGlyphs()[0].source, Rect(0, 0, 8, 12));
     EXPECT_EQ(Label::createWithCharMap("nothing.png", 8, 12, '0'), nullptr);
     EXPECT_EQ(Label::createWithCharMap("digits.png", 0, 12, '0'), nullptr);
+}
+
+// Labels lay their text out when first asked: every way of asking sees the finished layout, and a label
+// styled setter by setter ends as one made in one call.
+TEST_F(LabelTest, LayoutIsTheSameWhicheverQuestionComesFirst) {
+    auto made = [] {
+        return RefPtr<Label>(
+            Label::createWithSystemFont("Seat 3 of 9", "arial", 18, Size(60, 0), TextHAlignment::CENTER));
+    };
+    RefPtr<Label> reference = made();
+    const Size size = reference->getContentSize();
+    ASSERT_GT(size.height, 0);
+    ASSERT_GT(reference->getStringNumLines(), 1);
+
+    RefPtr<Label> styled = Label::create();
+    styled->setString("x");
+    styled->setSystemFontSize(30);
+    styled->setString("Seat 3 of 9");
+    styled->setSystemFontSize(18);
+    styled->setDimensions(60, 0);
+    styled->setHorizontalAlignment(TextHAlignment::CENTER);
+    EXPECT_EQ(styled->getContentSize(), size);
+    ASSERT_EQ(styled->getGlyphs().size(), reference->getGlyphs().size());
+    for (size_t i = 0; i < styled->getGlyphs().size(); ++i)
+        EXPECT_EQ(styled->getGlyphs()[i].pen, reference->getGlyphs()[i].pen) << i;
+
+    // Each first question settles the layout on its own.
+    using Ask = std::function<bool(Label*)>;
+    const std::vector<std::pair<const char*, Ask>> asks = {
+        {"bounding box", [&](Label* l) { return l->getBoundingBox().size == size; }},
+        {"anchor in points",
+         [&](Label* l) { return l->getAnchorPointInPoints() == Vec2(size.width / 2, size.height / 2); }},
+        {"lines", [&](Label* l) { return l->getStringNumLines() == reference->getStringNumLines(); }},
+        {"length", [&](Label* l) { return l->getStringLength() == 11u; }},
+        {"line height", [&](Label* l) { return l->getLineHeight() == reference->getLineHeight(); }},
+        {"face",
+         [&](Label* l) { return l->getFontFace() == reference->getFontFace() && l->getFontFace() >= 0; }},
+        {"drawable", [&](Label* l) { return l->isDrawable(); }},
+    };
+    for (const auto& [what, ask] : asks)
+        EXPECT_TRUE(ask(made().get())) << what;
+
+    // An explicit size holds until the text or its style changes, as when the layout ran at each setter.
+    styled->setString("Seat 4 of 9");
+    styled->setContentSize(Size(300, 40));
+    EXPECT_EQ(styled->getContentSize(), Size(300, 40));
+    styled->setString("Seat 3 of 9");
+    EXPECT_EQ(styled->getContentSize(), size);
+
+    // Setting the text it already has changes nothing, laid out yet or not.
+    styled->setContentSize(Size(300, 40));
+    styled->setString("Seat 3 of 9");
+    EXPECT_EQ(styled->getContentSize(), Size(300, 40));
 }

@@ -110,6 +110,40 @@ TEST_F(ReaderTest, SizesAreWholePoints) {
     EXPECT_EQ(n->getContentSize(), engine::Size(50, 0));
 }
 
+// A placement worked out again for a new parent size lands where reading under that size puts it, for
+// every kind of position type, unit and size type.
+TEST_F(ReaderTest, RelayoutPlacesAsAReadUnderTheNewSize) {
+    const char* const cases[] = {
+        R"(positionX="10" positionY="20" positionType="Center")",
+        R"(positionX="10" positionY="20" positionType="RightTop")",
+        R"(positionX="10" positionY="20" positionType="LeftCenter")",
+        R"(positionX="10" positionY="20" positionType="CenterBottom")",
+        R"(positionX="10" positionY="20" positionType="RightCenter")",
+        R"(positionX="10" positionY="20" positionType="VisibleOrigin")",
+        R"(positionX="10" positionY="20" positionType="Middle")",
+        R"(positionX="0.25" positionY="0.75" positionUnit="Percent")",
+        R"(positionX="0.25" positionY="0.75" positionUnit="Percent" positionType="RightBottom")",
+        R"(positionX="0.25" positionY="0.75" positionUnit="percent" positionType="CenterTop")",
+        R"(positionX="0.25" positionY="0.75" positionUnit="Point")",
+        R"(width="0.5" height="0.25" sizeType="Percent")",
+        R"(width="0.5" height="0.25" sizeType="VisiblePercent")",
+        R"(width="30.5" height="40" sizeType="Other")",
+    };
+    for (const char* attributes : cases) {
+        const std::string xml = std::string("<Node ") + attributes + "/>";
+        engine::Node* fresh = readUnder(xml, 500, 300);
+        ASSERT_NE(fresh, nullptr) << attributes;
+        const engine::Vec2 position = fresh->getPosition();
+        const engine::Size size = fresh->getContentSize();
+        engine::Node* moved = readUnder(xml, 961, 641);
+        parent->setContentSize(engine::Size(500, 300));
+        reader->relayout();
+        EXPECT_FLOAT_EQ(moved->getPositionX(), position.x) << attributes;
+        EXPECT_FLOAT_EQ(moved->getPositionY(), position.y) << attributes;
+        EXPECT_EQ(moved->getContentSize(), size) << attributes;
+    }
+}
+
 TEST_F(ReaderTest, CommonAttributesApplyInOrder) {
     engine::Node* n = readUnder(
         R"(<Node visible="false" zorder="4" scaleX="2" scaleY="0.5" rotation="30" opacity="300"
