@@ -169,9 +169,9 @@ int intValue(const XMLAttribute* attribute) {
     const char* text = attribute->Value();
     const char* p = text + (*text == '-' || *text == '+');
     int v = 0, digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
         v = v * 10 + (*p - '0');
-    if (*p == 0 && digits > 0 && digits <= 9) return *text == '-' ? -v : v;
+    if (*p == 0 && digits > 0) return *text == '-' ? -v : v;
     v = 0;
     return toInt(text, &v) ? v : 0;
 }
