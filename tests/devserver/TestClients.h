@@ -44,12 +44,14 @@ class WsClient {
     void send(const std::string& text);
     // Next frame within the time, pings skipped unless asked for; empty when none came or the peer closed.
     std::optional<std::string> next(double seconds = 3.0, bool skipPings = true);
-    // Next frame of a type, frames of other types kept in `skipped()`.
+    // Next frame of a type; frames of other types before it are passed over (they stay in `received()`).
     std::optional<std::string> nextOfType(int type, double seconds = 3.0);
     bool closedByPeer(double seconds);
     const std::vector<std::string>& received() const;
 
   private:
+    // Next frame `wanted` accepts within the time, the others passed over.
+    std::optional<std::string> nextMatching(double seconds, const std::function<bool(const std::string&)>& wanted);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -82,27 +82,22 @@ void WsClient::send(const std::string& text) {
     impl_->ws.write(net::buffer(text), ec);
 }
 
-std::optional<std::string> WsClient::next(double seconds, bool skipPings) {
+std::optional<std::string> WsClient::nextMatching(double seconds, const std::function<bool(const std::string&)>& wanted) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
     while (true) {
         double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return std::nullopt;
         auto f = impl_->pop(left);
-        if (!f) return f;
-        if (skipPings && typeOf(*f) == 21) continue;
-        return f;
+        if (!f || wanted(*f)) return f;
     }
 }
 
+std::optional<std::string> WsClient::next(double seconds, bool skipPings) {
+    return nextMatching(seconds, [skipPings](const std::string& f) { return !skipPings || typeOf(f) != 21; });
+}
+
 std::optional<std::string> WsClient::nextOfType(int type, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
-    while (true) {
-        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return std::nullopt;
-        auto f = impl_->pop(left);
-        if (!f) return f;
-        if (typeOf(*f) == type) return f;
-    }
+    return nextMatching(seconds, [type](const std::string& f) { return typeOf(f) == type; });
 }
 
 bool WsClient::closedByPeer(double seconds) {
