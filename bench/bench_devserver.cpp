@@ -2,11 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <queue>
 #include <random>
 
 #include "HandEvaluator.h"
 #include "Table.h"
+#include "VirtualClock.h"
 
 namespace {
 
@@ -19,39 +19,15 @@ class InstantHost : public devserver::TableHost {
     bool claimSeat(int) override { return true; }
     void releaseSeat(int) override {}
     uint64_t schedule(double seconds, std::function<void()> fn) override {
-        uint64_t id = ++next_;
-        queue_.push({now_ + seconds, id});
-        fns_[id] = std::move(fn);
-        return id;
+        return clock_.schedule(seconds, std::move(fn));
     }
-    void cancel(uint64_t id) override { fns_.erase(id); }
+    void cancel(uint64_t id) override { clock_.cancel(id); }
     void log(const std::string&) override {}
     void handFinished() override { ++hands; }
-    bool runOne() {
-        while (!queue_.empty()) {
-            auto t = queue_.top();
-            queue_.pop();
-            now_ = t.due;
-            auto it = fns_.find(t.id);
-            if (it == fns_.end()) continue;
-            auto fn = std::move(it->second);
-            fns_.erase(it);
-            fn();
-            return true;
-        }
-        return false;
-    }
+    bool runOne() { return clock_.runNext(); }
 
   private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> queue_;
-    std::map<uint64_t, std::function<void()>> fns_;
-    double now_ = 0;
-    uint64_t next_ = 0;
+    devserver::VirtualClock clock_;
 };
 
 void BM_TableHandsSixBots(benchmark::State& state) {

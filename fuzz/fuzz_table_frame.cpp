@@ -9,10 +9,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <queue>
 #include <string>
 
 #include "Table.h"
+#include "VirtualClock.h"
 
 namespace {
 
@@ -26,42 +26,18 @@ class FuzzHost : public devserver::TableHost {
     bool claimSeat(int) override { return true; }
     void releaseSeat(int) override {}
     uint64_t schedule(double seconds, std::function<void()> fn) override {
-        uint64_t id = ++next_;
-        timers_.push({now_ + seconds, id});
-        fns_[id] = std::move(fn);
-        return id;
+        return clock_.schedule(seconds, std::move(fn));
     }
-    void cancel(uint64_t id) override { fns_.erase(id); }
+    void cancel(uint64_t id) override { clock_.cancel(id); }
     void log(const std::string&) override {}
 
     // Runs the timers due within `seconds`; a bounded number, so that a timer loop is seen as a hang.
     void advance(double seconds) {
-        double until = now_ + seconds;
-        int steps = 0;
-        while (!timers_.empty() && timers_.top().due <= until && ++steps < 100000) {
-            auto t = timers_.top();
-            timers_.pop();
-            now_ = std::max(now_, t.due);
-            auto it = fns_.find(t.id);
-            if (it == fns_.end()) continue;
-            auto fn = std::move(it->second);
-            fns_.erase(it);
-            fn();
-        }
-        if (steps >= 100000) __builtin_trap();  // timers that keep scheduling themselves at once
-        now_ = until;
+        if (!clock_.advance(seconds, 100000)) __builtin_trap();  // timers that keep scheduling themselves at once
     }
 
   private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> timers_;
-    std::map<uint64_t, std::function<void()>> fns_;
-    double now_ = 0;
-    uint64_t next_ = 0;
+    devserver::VirtualClock clock_;
 };
 
 void deliver(devserver::Table& table, int playerId, const std::string& text) {

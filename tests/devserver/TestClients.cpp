@@ -121,28 +121,6 @@ int upgradeStatus(int port, const std::string& target) {
     return static_cast<int>(res.get().result_int());
 }
 
-uint64_t VirtualClock::schedule(double seconds, std::function<void()> fn) {
-    uint64_t id = ++next_;
-    timers_.push({now_ + seconds, id});
-    fns_[id] = std::move(fn);
-    return id;
-}
-
-void VirtualClock::advance(double seconds) {
-    double until = now_ + seconds;
-    while (!timers_.empty() && timers_.top().due <= until) {
-        auto t = timers_.top();
-        timers_.pop();
-        now_ = std::max(now_, t.due);
-        auto it = fns_.find(t.id);
-        if (it == fns_.end()) continue;
-        auto fn = std::move(it->second);
-        fns_.erase(it);
-        fn();
-    }
-    now_ = until;
-}
-
 std::string freshDbPath(const char* name) {
     std::string path = std::string(KEL_TEST_BINARY_DIR) + "/" + name;
     for (const char* suffix : {"", "-wal", "-shm"})

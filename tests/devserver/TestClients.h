@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "Server.h"
+#include "VirtualClock.h"
 
 namespace devtest {
 
@@ -63,25 +63,7 @@ int typeOf(const std::string& frame);
 std::string encode(const std::string& s);
 
 // Timers on a clock that moves only when told to, for tables driven without a network.
-class VirtualClock {
-  public:
-    uint64_t schedule(double seconds, std::function<void()> fn);
-    void cancel(uint64_t id) { fns_.erase(id); }
-    // Runs every timer due within the next `seconds`, in order of their due times.
-    void advance(double seconds);
-    double now() const { return now_; }
-
-  private:
-    struct Timer {
-        double due;
-        uint64_t id;
-        bool operator<(const Timer& o) const { return due != o.due ? due > o.due : id > o.id; }
-    };
-    std::priority_queue<Timer> timers_;
-    std::map<uint64_t, std::function<void()>> fns_;
-    double now_ = 0;
-    uint64_t next_ = 0;
-};
+using VirtualClock = devserver::VirtualClock;
 
 // A database file of the name in the test build folder, removed with its journal files first.
 std::string freshDbPath(const char* name);
