@@ -34,44 +34,54 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
 
 void Button::loadTextureNormal(const std::string& file, TextureResType type) {
     m_normal = TextureRef{file, type};
-    rebuildRenderer(0);
-    Size natural = naturalImageSize(m_renderers[0].get(), m_scale9, m_normal);
+    dropRenderer(0);
+    updateShownImage();
+    const Size natural = textureRefSize(m_normal);
     if (natural.width > 0 || natural.height > 0) Widget::setContentSize(natural);
 }
 
 void Button::loadTexturePressed(const std::string& file, TextureResType type) {
     m_pressed = TextureRef{file, type};
-    rebuildRenderer(1);
+    dropRenderer(1);
+    updateShownImage();
 }
 
 void Button::loadTextureDisabled(const std::string& file, TextureResType type) {
     m_disabled = TextureRef{file, type};
-    rebuildRenderer(2);
+    dropRenderer(2);
+    updateShownImage();
 }
 
 void Button::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9) return;
     m_scale9 = enabled;
     for (int i = 0; i < 3; ++i)
-        rebuildRenderer(i);
+        dropRenderer(i);
+    updateShownImage();
 }
 
 void Button::setCapInsets(const Rect& insets) {
     m_capInsets = insets;
-    if (m_scale9)
-        for (int i = 0; i < 3; ++i)
-            rebuildRenderer(i);
+    if (!m_scale9) return;
+    for (int i = 0; i < 3; ++i)
+        dropRenderer(i);
+    updateShownImage();
 }
 
-void Button::rebuildRenderer(int which) {
-    const TextureRef* refs[3] = {&m_normal, &m_pressed, &m_disabled};
+void Button::dropRenderer(int which) {
     if (m_renderers[which]) removeProtectedChild(m_renderers[which].get());
+    m_renderers[which] = nullptr;
+    m_made[which] = false;
+}
+
+void Button::makeRenderer(int which) {
+    const TextureRef* refs[3] = {&m_normal, &m_pressed, &m_disabled};
     m_renderers[which] = makeImageRenderer(*refs[which], m_scale9, m_capInsets);
+    m_made[which] = true;
     if (m_renderers[which]) {
         fitImageRenderer(m_renderers[which].get(), Rect(0, 0, m_contentSize.width, m_contentSize.height));
         addProtectedChild(m_renderers[which].get(), -1);
     }
-    updateShownImage();
 }
 
 void Button::onSizeChanged() {
@@ -98,10 +108,20 @@ const TextureRef& Button::getShownTexture() const {
 }
 
 void Button::updateShownImage() {
-    int shown = 0;
-    State s = getState();
-    if (s == State::PRESSED && m_renderers[1]) shown = 1;
-    if (s == State::DISABLED && m_renderers[2]) shown = 2;
+    m_imagePending = true;
+}
+
+void Button::showImage() {
+    m_imagePending = false;
+    const TextureRef* refs[3] = {&m_normal, &m_pressed, &m_disabled};
+    const State s = getState();
+    int shown = s == State::PRESSED ? 1 : s == State::DISABLED ? 2 : 0;
+    if (shown && refs[shown]->empty()) shown = 0;
+    if (!m_made[shown]) makeRenderer(shown);
+    if (shown && !m_renderers[shown]) {  // the image could not be loaded: the normal one stands in
+        shown = 0;
+        if (!m_made[0]) makeRenderer(0);
+    }
     m_shownRenderer = m_renderers[shown].get();
     for (int i = 0; i < 3; ++i)
         if (m_renderers[i]) m_renderers[i]->setVisible(i == shown);
@@ -141,16 +161,25 @@ void Button::setTitleColor(const Color3B& color) {
 
 void Button::updateTitle() {
     if (!m_titleLabel) {
-        if (m_titleText.empty()) return;
-        m_titleLabel = makeTextLabel(m_titleText, m_titleFontName, m_titleFontSize);
-        if (!m_titleLabel) return;
-        m_titleLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
-        m_titleLabel->setColor(m_titleColor);
-        m_titleLabel->setPosition(Vec2(m_contentSize.width / 2, m_contentSize.height / 2));
-        addProtectedChild(m_titleLabel.get(), 1);
+        m_titlePending = !m_titleText.empty();
         return;
     }
     m_titleLabel->setString(m_titleText);
+}
+
+void Button::settleParts() const {
+    if (m_imagePending) const_cast<Button*>(this)->showImage();
+    if (m_titlePending) const_cast<Button*>(this)->makeTitle();
+}
+
+void Button::makeTitle() {
+    m_titlePending = false;
+    m_titleLabel = makeTextLabel(m_titleText, m_titleFontName, m_titleFontSize);
+    if (!m_titleLabel) return;
+    m_titleLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    m_titleLabel->setColor(m_titleColor);
+    m_titleLabel->setPosition(Vec2(m_contentSize.width / 2, m_contentSize.height / 2));
+    addProtectedChild(m_titleLabel.get(), 1);
 }
 
 }  // namespace ui

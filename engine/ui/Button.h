@@ -46,25 +46,41 @@ class Button : public Widget {
     float getTitleFontSize() const { return m_titleFontSize; }
     void setTitleColor(const Color3B& color);
     const Color3B& getTitleColor() const { return m_titleColor; }
-    // The title label (null until a title is set).
-    Label* getTitleRenderer() const { return m_titleLabel.get(); }
+    // The title label (null until a title is set). It is made when first wanted (drawn or asked for): a
+    // screen reads many buttons, and many of them stay hidden.
+    Label* getTitleRenderer() const {
+        settleParts();
+        return m_titleLabel.get();
+    }
 
     State getState() const;
-    // The image shown in the current state (may be empty), and its renderer (null when none).
+    // The image shown in the current state (may be empty), and its renderer (null when none). A state's
+    // renderer is made when that state is first shown (drawn or asked for).
     const TextureRef& getShownTexture() const;
-    Node* getShownRenderer() const { return m_shownRenderer; }
+    Node* getShownRenderer() const {
+        settleParts();
+        return m_shownRenderer;
+    }
 
   protected:
     void onPressStateChangedToNormal() override { updateShownImage(); }
     void onPressStateChangedToPressed() override { updateShownImage(); }
     void onPressStateChangedToDisabled() override { updateShownImage(); }
     void onSizeChanged() override;
-    void rebuildRenderer(int which);
+    void settleParts() const override;
+    // A state's image renderer, made (and fitted) or dropped (made again when next shown).
+    void makeRenderer(int which);
+    void dropRenderer(int which);
+    // The state or an image changed: the shown renderer is worked out when next wanted (showImage).
     void updateShownImage();
+    void showImage();
     void updateTitle();
+    void makeTitle();
 
     TextureRef m_normal, m_pressed, m_disabled;
     RefPtr<Node> m_renderers[3];
+    bool m_made[3] = {false, false, false};  // the renderer was made for the current image
+    mutable bool m_imagePending = false;
     Node* m_shownRenderer = nullptr;
     bool m_scale9 = false;
     Rect m_capInsets;
@@ -73,6 +89,7 @@ class Button : public Widget {
     float m_titleFontSize = 14;
     Color3B m_titleColor = Color3B::WHITE;
     RefPtr<Label> m_titleLabel;
+    mutable bool m_titlePending = false;  // a title is set and its label not made yet
 };
 
 }  // namespace ui

@@ -91,8 +91,12 @@ class Widget : public Node {
     // The widget's own display parts (images, labels), drawn with it (z < 0 before its children, the others
     // after them) but not among its children and without a parent: their transforms are relative to this
     // widget's node space. Their displayed opacity and colour include the widget's.
-    const std::vector<RefPtr<Node>>& getProtectedChildren() const { return m_protectedChildren; }
-    const std::vector<RefPtr<Node>>* getDrawParts() const override { return &m_protectedChildren; }
+    // Parts a widget makes only when they are first wanted (a button's title) are made on these calls.
+    const std::vector<RefPtr<Node>>& getProtectedChildren() const {
+        settleParts();
+        return m_protectedChildren;
+    }
+    const std::vector<RefPtr<Node>>* getDrawParts() const override { return &getProtectedChildren(); }
 
     void setContentSize(const Size& size) override;
     // The display parts follow the widget's displayed opacity and colour.
@@ -100,6 +104,8 @@ class Widget : public Node {
     void updateDisplayedColor(const Color3B& parentColor) override;
 
   protected:
+    // Makes the parts that wait to be wanted (see getProtectedChildren).
+    virtual void settleParts() const {}
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);

@@ -244,12 +244,12 @@ const KelReader::ElementTable& KelReader::elementTable() {
 // ---- lookups ----
 
 engine::Node* KelReader::getNode(const std::string& name) {
-    return dynamic_cast<engine::Node*>(m_names[name].get());
+    return dynamic_cast<engine::Node*>(m_names.get(name));
 }
 
 engine::Ref* KelReader::getRef(const std::string& name) {
     if (name.empty()) return nullptr;
-    return m_names[name].get();
+    return m_names.get(name);
 }
 
 engine::Ref* KelReader::getRefByTag(int tag) {

@@ -14,6 +14,7 @@
 #include "engine/scene/Node.h"
 #include "framework/animation/KelAnimationManager.h"
 #include "framework/event/KelEventHandler.h"
+#include "framework/reader/NameTable.h"
 
 namespace tinyxml2 {
 class XMLAttribute;
@@ -251,11 +252,9 @@ class KelReader : public engine::Ref {
     std::vector<engine::RefPtr<KelReader>> m_readers;
     std::vector<engine::RefPtr<KelEventHandler>> m_eventHandlers;
     // Weak: a node removed and freed (or an animation, a rich-text run) reads null from here on.
-    // A hash table: names are only looked up, and inserting into a sorted map showed in the reading time
-    // (dumps sort the names themselves).
-    using RefTable = std::unordered_map<std::string, engine::WeakPtr<engine::Ref>>;
+    // Names in the order first written (dumps sort them themselves).
     std::map<int, engine::WeakPtr<engine::Ref>> m_tags;
-    RefTable m_names;
+    NameTable m_names;
     engine::RefPtr<KelAnimationManager> m_animationManager;
 
   protected:

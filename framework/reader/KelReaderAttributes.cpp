@@ -498,21 +498,43 @@ bool KelReader::HeldPosition::hold(const char* name, const XMLAttribute* attribu
     return false;
 }
 
+namespace {
+const char* placedPositionType(const char* type, const Edges& edges);
+const char* placedUnit(const char* unit);
+}  // namespace
+
 void KelReader::place(engine::Ref* parent, engine::Node* node, const HeldPosition& held) {
     if (!node || (!held.x && !held.y)) return;
     const LayoutAttributes p(held.type, held.unit);
     auto reference = [&] { return referenceSize(parent); };
-    const bool relative = p.type || p.unit;
+    float x = 0, y = 0;
     if (held.x) {
-        const float v = floatValue(held.x);
-        node->setPositionX(positionX(reference, p, v));
-        if (relative) notePlacement(parent, node, Placement::X, p.type, p.unit, v, node->getPositionX());
+        x = floatValue(held.x);
+        node->setPositionX(positionX(reference, p, x));
     }
     if (held.y) {
-        const float v = floatValue(held.y);
-        node->setPositionY(positionY(reference, p, v));
-        if (relative) notePlacement(parent, node, Placement::Y, p.type, p.unit, v, node->getPositionY());
+        y = floatValue(held.y);
+        node->setPositionY(positionY(reference, p, y));
     }
+    if (!p.type && !p.unit) return;
+    // Both axes share the node, the reference and the texts: worked out once.
+    Placement placement;
+    placement.node = node;
+    engine::Node* referenceNode = parent == m_childParent.ref ? m_childParent.node : asNode(parent);
+    placement.reference = referenceNode;
+    placement.toWindow = referenceNode == nullptr;
+    placement.type = placedPositionType(p.type, p.edges());
+    placement.unit = placedUnit(p.unit);
+    if (held.x && held.y) {
+        placement.kind = Placement::X;
+        placement.value = x;
+        placement.last = node->getPositionX();
+        m_placements.push_back(placement);
+    }
+    placement.kind = held.y ? Placement::Y : Placement::X;
+    placement.value = held.y ? y : x;
+    placement.last = held.y ? node->getPositionY() : node->getPositionX();
+    m_placements.push_back(std::move(placement));
 }
 
 namespace {
@@ -520,14 +542,19 @@ namespace {
 // A placement keeps, instead of a copy of each text, a text of the program's own that reads the same way
 // (an empty text reads as none): the nine edge names and "VisibleOrigin" as themselves, any other type as
 // one that names no edge; a unit as "Percent" or not; a size type as "Percent", "VisiblePercent" or neither.
-const char* placedPositionType(const char* type) {
+// Named from the edges the type was read as (edgesOf), which the placement reads back the same way.
+const char* placedPositionType(const char* type, const Edges& edges) {
     if (!type || !*type) return nullptr;
-    static const char* const kNamed[] = {"LeftTop",     "LeftCenter",   "LeftBottom", "CenterTop",
-                                         "Center",      "CenterBottom", "RightTop",   "RightCenter",
-                                         "RightBottom", "VisibleOrigin"};
-    for (const char* named : kNamed)
-        if (is(type, named)) return named;
-    return "Other";
+    static const char* const kNamed[3][3] = {{"LeftBottom", "LeftCenter", "LeftTop"},
+                                             {"CenterBottom", "Center", "CenterTop"},
+                                             {"RightBottom", "RightCenter", "RightTop"}};
+    if (edges.x == Edge::Visible) return "VisibleOrigin";
+    if (edges.x > Edge::High || edges.y > Edge::High) return "Other";
+    return kNamed[int(edges.x)][int(edges.y)];
+}
+
+const char* placedPositionType(const char* type) {
+    return placedPositionType(type, edgesOf(type));
 }
 
 const char* placedUnit(const char* unit) {

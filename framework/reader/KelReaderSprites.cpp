@@ -740,11 +740,11 @@ engine::Ref* KelReader::parseDrawPoint(engine::Ref* parent, const XMLElement* el
 // ---- lookups ----
 
 engine::Label* KelReader::getLabel(const std::string& name) {
-    return dynamic_cast<engine::Label*>(m_names[name].get());
+    return dynamic_cast<engine::Label*>(m_names.get(name));
 }
 
 engine::Sprite* KelReader::getSprite(const std::string& name) {
-    return dynamic_cast<engine::Sprite*>(m_names[name].get());
+    return dynamic_cast<engine::Sprite*>(m_names.get(name));
 }
 
 }  // namespace kel

@@ -385,7 +385,7 @@ engine::Ref* KelReader::parseArmature(engine::Ref*, const XMLElement*) {
 }
 
 engine::ui::Widget* KelReader::getWidget(const std::string& name) {
-    return dynamic_cast<engine::ui::Widget*>(m_names[name].get());
+    return dynamic_cast<engine::ui::Widget*>(m_names.get(name));
 }
 
 }  // namespace kel

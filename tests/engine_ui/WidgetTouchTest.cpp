@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "UiTestFixture.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/scene/Sprite.h"
 #include "engine/ui/UI.h"
 
 using namespace engine;
@@ -285,4 +287,69 @@ TEST_F(UiTest, ButtonTexturesSizeAndDisabledImage) {
     b->setOpacity(100);
     EXPECT_EQ(b->getShownRenderer()->getDisplayedOpacity(), 100);
     EXPECT_EQ(b->getTitleRenderer()->getDisplayedOpacity(), 100);
+}
+
+// A button makes a state's image and its title only when they are first wanted; whatever changed in
+// between, what it then shows is what a button built in that state at once shows: one visible image, the
+// shown state's, stretched over the button, under the title.
+TEST_F(UiTest, ButtonPartsMadeWhenFirstWantedFollowEveryChangeBeforeAndAfter) {
+    addTexture("ui_normal.png", 80, 40);
+    addTexture("ui_pressed.png", 60, 30);
+    addTexture("ui_other.png", 50, 50);
+    addTexture("ui_disabled.png", 40, 20);
+    auto* b = Button::create("ui_normal.png", "ui_pressed.png");
+    scene->addChild(b);
+    auto expectShows = [&](const char* file, const char* step) {
+        SCOPED_TRACE(step);
+        Node* shown = b->getShownRenderer();
+        ASSERT_NE(shown, nullptr);
+        Texture2D* texture = dynamic_cast<Sprite*>(shown) ? static_cast<Sprite*>(shown)->getTexture()
+                                                          : dynamic_cast<Scale9Sprite*>(shown)->getTexture();
+        EXPECT_EQ(texture, TextureCache::getInstance()->addImage(file));
+        int visibleImages = 0;
+        for (const auto& part : b->getProtectedChildren())
+            if (part->isVisible() && part.get() != b->getTitleRenderer()) ++visibleImages;
+        EXPECT_EQ(visibleImages, 1);
+        const Size& s = shown->getContentSize();
+        EXPECT_FLOAT_EQ(s.width * shown->getScaleX(), b->getContentSize().width);
+        EXPECT_FLOAT_EQ(s.height * shown->getScaleY(), b->getContentSize().height);
+    };
+    b->setHighlighted(true);
+    b->setHighlighted(false);
+    expectShows("ui_normal.png", "pressed and released before anything was drawn");
+    b->setHighlighted(true);
+    expectShows("ui_pressed.png", "pressed");
+    b->loadTexturePressed("ui_other.png");
+    expectShows("ui_other.png", "the pressed image replaced while pressed");
+    b->setHighlighted(false);
+    b->setEnabled(false);
+    expectShows("ui_normal.png", "disabled without a disabled image");
+    b->loadTextureDisabled("ui_disabled.png");
+    b->setContentSize(Size(200, 50));
+    expectShows("ui_disabled.png", "a disabled image given, then a new size");
+    b->setEnabled(true);
+    b->setScale9Enabled(true);
+    expectShows("ui_normal.png", "enabled as a nine-patch");
+    ASSERT_NE(dynamic_cast<Scale9Sprite*>(b->getShownRenderer()), nullptr);
+    EXPECT_EQ(b->getShownRenderer()->getContentSize(), Size(200, 50));
+
+    // The title: set, restyled and set again around its first drawing.
+    b->setTitleText("Join");
+    b->setTitleColor(Color3B::RED);
+    b->setTitleFontSize(30);
+    frame();
+    ASSERT_NE(b->getTitleRenderer(), nullptr);
+    b->setTitleText("Leave");
+    b->setTitleFontName("serif");
+    Label* title = b->getTitleRenderer();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "Leave");
+    EXPECT_EQ(title->getSystemFontName(), "serif");
+    EXPECT_EQ(title->getSystemFontSize(), 30);
+    EXPECT_EQ(title->getColor(), Color3B::RED);
+    EXPECT_EQ(title->getPosition(), Vec2(100, 25));
+    int titles = 0;
+    for (const auto& part : b->getProtectedChildren())
+        titles += dynamic_cast<Label*>(part.get()) != nullptr;
+    EXPECT_EQ(titles, 1);
 }

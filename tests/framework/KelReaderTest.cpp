@@ -211,9 +211,9 @@ TEST_F(ReaderTest, TablesAndGetters) {
     EXPECT_EQ(reader->getRefByTag(7) != nullptr, true);
     EXPECT_EQ(reader->getRefByTag(8), dup);
 
-    // A name never written gives null, also the second time (an empty entry is inserted).
+    // A name never written gives null, also the second time; asking adds no entry.
     EXPECT_EQ(reader->getNode("never"), nullptr);
-    EXPECT_EQ(reader->m_names.count("never"), 1u);
+    EXPECT_EQ(reader->m_names.count("never"), 0u);
     EXPECT_EQ(reader->getNode("never"), nullptr);
     EXPECT_EQ(reader->getRef(""), nullptr);
 
