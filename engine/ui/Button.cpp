@@ -55,14 +55,15 @@ void Button::loadTextureDisabled(const std::string& file, TextureResType type) {
 void Button::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9) return;
     m_scale9 = enabled;
-    for (int i = 0; i < 3; ++i)
-        dropRenderer(i);
-    updateShownImage();
+    dropRenderers();
 }
 
 void Button::setCapInsets(const Rect& insets) {
     m_capInsets = insets;
-    if (!m_scale9) return;
+    if (m_scale9) dropRenderers();
+}
+
+void Button::dropRenderers() {
     for (int i = 0; i < 3; ++i)
         dropRenderer(i);
     updateShownImage();

@@ -71,6 +71,8 @@ class Button : public Widget {
     // A state's image renderer, made (and fitted) or dropped (made again when next shown).
     void makeRenderer(int which);
     void dropRenderer(int which);
+    // All three, made again as shown (the nine-patch setting or its insets changed).
+    void dropRenderers();
     // The state or an image changed: the shown renderer is worked out when next wanted (showImage).
     void updateShownImage();
     void showImage();

@@ -296,6 +296,8 @@ class KelReader : public engine::Ref {
         float last = 0;  // the value worked out last time
     };
     std::vector<Placement> m_placements;
+    // A placement of the node with its reference (the parent's node, or none: the window) filled in.
+    Placement placementOf(engine::Ref* parent, engine::Node* node) const;
     void notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
                        const char* unit, float value, float worked);
     // An element's positionX and positionY held until the end of its attribute loop, with the

@@ -438,24 +438,19 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
     // One pass over the attributes: the position and the size wait for the end, since positionType,
     // positionUnit and sizeType may come after them (a second pass to find those first showed in the
     // reading time). Nothing else an element sets depends on its own position or its size attributes.
-    LayoutAttributes p;
-    const XMLAttribute *x = nullptr, *y = nullptr, *width = nullptr, *height = nullptr;
+    HeldPosition held;
+    const char* sizeType = nullptr;
+    const XMLAttribute *width = nullptr, *height = nullptr;
     for (const XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         if (skip && is(name, skip)) continue;
         switch (name[0]) {
             case 'p':
-                if (is(name, "positionX")) {
-                    x = a;
-                } else if (is(name, "positionY")) {
-                    y = a;
-                } else {
-                    p.take(name, a);
-                }
+                held.hold(name, a);  // the common attributes that start with "p" are all positions
                 continue;
             case 's':
                 if (is(name, "sizeType")) {
-                    p.take(name, a);
+                    if (!sizeType) sizeType = a->Value();  // the first of duplicates counts
                     continue;
                 }
                 break;
@@ -477,9 +472,9 @@ void KelReader::applyNodeAttributes(engine::Ref* parent, engine::Node* node, con
         parseNodeAttribute(parent, node, element, a, name);
     }
     if (!node) return;
-    if (width) setDimension(parent, node, p.sizeType, width, Dimension::Width);
-    if (height) setDimension(parent, node, p.sizeType, height, Dimension::Height);
-    place(parent, node, HeldPosition{x, y, p.type, p.unit});
+    if (width) setDimension(parent, node, sizeType, width, Dimension::Width);
+    if (height) setDimension(parent, node, sizeType, height, Dimension::Height);
+    place(parent, node, held);
 }
 
 bool KelReader::HeldPosition::hold(const char* name, const XMLAttribute* attribute) {
@@ -496,45 +491,6 @@ bool KelReader::HeldPosition::hold(const char* name, const XMLAttribute* attribu
     if (!type && is(rest, "Type")) type = attribute->Value();
     if (!unit && is(rest, "Unit")) unit = attribute->Value();
     return false;
-}
-
-namespace {
-const char* placedPositionType(const char* type, const Edges& edges);
-const char* placedUnit(const char* unit);
-}  // namespace
-
-void KelReader::place(engine::Ref* parent, engine::Node* node, const HeldPosition& held) {
-    if (!node || (!held.x && !held.y)) return;
-    const LayoutAttributes p(held.type, held.unit);
-    auto reference = [&] { return referenceSize(parent); };
-    float x = 0, y = 0;
-    if (held.x) {
-        x = floatValue(held.x);
-        node->setPositionX(positionX(reference, p, x));
-    }
-    if (held.y) {
-        y = floatValue(held.y);
-        node->setPositionY(positionY(reference, p, y));
-    }
-    if (!p.type && !p.unit) return;
-    // Both axes share the node, the reference and the texts: worked out once.
-    Placement placement;
-    placement.node = node;
-    engine::Node* referenceNode = parent == m_childParent.ref ? m_childParent.node : asNode(parent);
-    placement.reference = referenceNode;
-    placement.toWindow = referenceNode == nullptr;
-    placement.type = placedPositionType(p.type, p.edges());
-    placement.unit = placedUnit(p.unit);
-    if (held.x && held.y) {
-        placement.kind = Placement::X;
-        placement.value = x;
-        placement.last = node->getPositionX();
-        m_placements.push_back(placement);
-    }
-    placement.kind = held.y ? Placement::Y : Placement::X;
-    placement.value = held.y ? y : x;
-    placement.last = held.y ? node->getPositionY() : node->getPositionX();
-    m_placements.push_back(std::move(placement));
 }
 
 namespace {
@@ -570,13 +526,46 @@ const char* placedSizeType(const char* type) {
 
 }  // namespace
 
-void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
-                              const char* unit, float value, float worked) {
+void KelReader::place(engine::Ref* parent, engine::Node* node, const HeldPosition& held) {
+    if (!node || (!held.x && !held.y)) return;
+    const LayoutAttributes p(held.type, held.unit);
+    auto reference = [&] { return referenceSize(parent); };
+    float x = 0, y = 0;
+    if (held.x) {
+        x = floatValue(held.x);
+        node->setPositionX(positionX(reference, p, x));
+    }
+    if (held.y) {
+        y = floatValue(held.y);
+        node->setPositionY(positionY(reference, p, y));
+    }
+    if (!p.type && !p.unit) return;
+    // Both axes share the node, the reference and the texts: worked out once.
+    Placement placement = placementOf(parent, node);
+    placement.type = placedPositionType(p.type, p.edges());
+    placement.unit = placedUnit(p.unit);
+    auto note = [&](Placement::Kind kind, float value, float worked) {
+        placement.kind = kind;
+        placement.value = value;
+        placement.last = worked;
+        m_placements.push_back(placement);
+    };
+    if (held.x) note(Placement::X, x, node->getPositionX());
+    if (held.y) note(Placement::Y, y, node->getPositionY());
+}
+
+KelReader::Placement KelReader::placementOf(engine::Ref* parent, engine::Node* node) const {
     Placement placement;
     placement.node = node;
     engine::Node* reference = parent == m_childParent.ref ? m_childParent.node : asNode(parent);
     placement.reference = reference;
     placement.toWindow = reference == nullptr;
+    return placement;
+}
+
+void KelReader::notePlacement(engine::Ref* parent, engine::Node* node, Placement::Kind kind, const char* type,
+                              const char* unit, float value, float worked) {
+    Placement placement = placementOf(parent, node);
     placement.kind = kind;
     if (kind == Placement::X || kind == Placement::Y) {
         placement.type = placedPositionType(type);

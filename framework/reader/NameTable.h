@@ -41,7 +41,10 @@ class NameTable {
         const int64_t at = locate(name, hash(name));
         return at < 0 ? end() : begin() + at;
     }
-    const_iterator find(std::string_view name) const { return const_cast<NameTable*>(this)->find(name); }
+    const_iterator find(std::string_view name) const {
+        const int64_t at = locate(name, hash(name));
+        return at < 0 ? end() : begin() + at;
+    }
     size_t count(std::string_view name) const { return find(name) != end() ? 1 : 0; }
 
     // The object of that name, or null (never written, or freed since). Asking adds nothing.
